@@ -1,7 +1,7 @@
 #include "flash/adapters/adapter_list.h"
 
 #include "flash/adapters/ioc_state.h"
-#include "flash/frontend/memory.h"
+#include "flash/base/memory.h"
 #include "flash/pal/pal.h"
 
 namespace {
@@ -61,14 +61,6 @@ AdapterRecord* AdapterByNumber(uint32_t number) {
         if (n == number) return r;
     }
     return nullptr;
-}
-
-uint32_t AdapterNumber(const AdapterRecord* adapter) {
-    uint32_t n = 1;
-    for (AdapterRecord* r = gHead; r; r = r->next, ++n) {
-        if (r == adapter) return n;
-    }
-    return 0;
 }
 
 AdapterRecord* CurrentAdapter() {

@@ -29,7 +29,6 @@ EnumerationResult EnumerateAdapters(bool palReady);
 AdapterRecord* FirstAdapter();
 // The 1-based n-th adapter, or null.
 AdapterRecord* AdapterByNumber(uint32_t number);
-uint32_t AdapterNumber(const AdapterRecord* adapter);
 
 AdapterRecord* CurrentAdapter();
 uint32_t CurrentAdapterHandle();

@@ -1,15 +1,12 @@
-// Chip names by PCI device id and revision.
+// The chip name of an adapter for messages.
 #pragma once
 
 #include <cstdint>
 
+#include "flash/facts/chip_table.h"
+
 struct AdapterRecord;
 
-// The table's name (for example "T420E(B1)"), or null for a device or revision it lacks.
-const char* LookupChipName(uint16_t deviceId, uint8_t revision);
-
-// The name for messages: an unknown chip reads "unknown chip (PCI device 0x0070, revision 0x03)"
-// so the administrator can look it up.
+// The chip table's name ("T420E(B1)"); an unknown chip reads "unknown chip (PCI device 0x0070,
+// revision 0x03)" so the administrator can look it up.
 const char* ChipName(const AdapterRecord* adapter);
-
-bool IsRaidOnChip(uint16_t deviceId);

@@ -6,10 +6,10 @@
 #include "common/bytes.h"
 #include "flash/adapters/ioc_calls.h"
 #include "flash/adapters/selection.h"
-#include "flash/frontend/command_list.h"
-#include "flash/frontend/console.h"
-#include "flash/frontend/messages.h"
-#include "flash/frontend/number_parsing.h"
+#include "flash/base/command_list.h"
+#include "flash/base/console.h"
+#include "flash/base/messages.h"
+#include "flash/base/number_parsing.h"
 #include "flash/pal/mpi.h"
 
 namespace {

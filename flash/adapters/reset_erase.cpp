@@ -4,8 +4,8 @@
 #include "flash/adapters/chip_name.h"
 #include "flash/adapters/ioc_calls.h"
 #include "flash/adapters/platform_hooks.h"
-#include "flash/frontend/command_list.h"
-#include "flash/frontend/messages.h"
+#include "flash/base/command_list.h"
+#include "flash/base/messages.h"
 
 namespace {
 

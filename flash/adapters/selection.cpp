@@ -8,19 +8,19 @@
 #include "flash/adapters/ioc_calls.h"
 #include "flash/adapters/ioc_state.h"
 #include "flash/adapters/platform_hooks.h"
-#include "flash/frontend/command_list.h"
-#include "flash/frontend/console.h"
-#include "flash/frontend/memory.h"
-#include "flash/frontend/messages.h"
-#include "flash/frontend/number_parsing.h"
-#include "flash/frontend/option_table.h"
-#include "flash/frontend/parser.h"
+#include "flash/base/command_list.h"
+#include "flash/base/console.h"
+#include "flash/base/messages.h"
+#include "flash/base/number_parsing.h"
 
 namespace {
 
 constexpr int kBus = 0, kDevice = 1, kFunction = 2, kSegment = 3;
 
-// Asks for a firmware file for a controller without running firmware and queues its flash.
+FirmwareFileWanted gFirmwareFileWanted = nullptr;
+
+// Asks for a firmware file for a controller without running firmware; whoever runs the commands
+// queues its flash.
 bool PromptForFirmware() {
     MessageAt(kLevelNormal,
               "\tController is not operational. A firmware download is required.\n"
@@ -36,12 +36,7 @@ bool PromptForFirmware() {
     if (end == EOF && answer[0] == '\0') return false;  // nobody to answer
     if (std::strcmp(answer, "quit") == 0) return false;
 
-    auto* flash = static_cast<CommandRecord*>(AllocTracked(sizeof(CommandRecord)));
-    if (!flash) return false;
-    flash->identifier = cmd::kFlashFirmware;
-    if (!OpenFileArgument(flash, 0, answer, "rb")) return false;
-    QueueFlashCommand(flash);
-    return true;
+    return gFirmwareFileWanted && gFirmwareFileWanted(answer);
 }
 
 void SelectNumbered(AdapterRecord* adapter, uint32_t number) {
@@ -51,6 +46,10 @@ void SelectNumbered(AdapterRecord* adapter, uint32_t number) {
 }
 
 }  // namespace
+
+void SetFirmwareFileWanted(FirmwareFileWanted wanted) {
+    gFirmwareFileWanted = wanted;
+}
 
 bool CheckOperational() {
     const uint32_t handle = CurrentAdapterHandle();

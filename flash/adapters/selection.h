@@ -27,6 +27,13 @@ enum class SsidParse { kOk, kIllegalVendor, kIllegalDevice };
 // collected of it.
 SsidParse ParseSsid(const char* text, SsidCheck* check, uint16_t* value);
 
+// The answer to the operational check's prompt: the firmware file the user named. Queuing its
+// flash is the front end's business; it says whether the file could be queued.
+using FirmwareFileWanted = bool (*)(const char* fileName);
+void SetFirmwareFileWanted(FirmwareFileWanted wanted);
+
+// Passes a controller with running firmware; one without it passes only once a firmware flash is
+// queued (asked for unless one already is, or refused in silent mode).
 bool CheckOperational();
 
 int ChooseAdapterCommand(uint32_t handle, uint16_t* iocStatus, uint32_t* iocLogInfo);

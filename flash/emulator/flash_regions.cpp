@@ -8,6 +8,7 @@
 
 #include "flash/emulator/lab_files.h"
 #include "flash/emulator/lab_state.h"
+#include "flash/facts/firmware_format.h"
 
 namespace emu {
 namespace {
@@ -24,11 +25,10 @@ struct FirmwareSignature {
     size_t offset;
     uint32_t value;
 };
-constexpr FirmwareSignature kFirmwareSignatures[] = {
-    {0x04, 0x5AEAA55A}, {0x08, 0xA55AEAA5}, {0x0C, 0x5AA55AEA}};
-constexpr size_t kFirmwareProductId = 0x22;
-constexpr size_t kFirmwareVersion = 0x24;
-constexpr size_t kFirmwareHeaderBytes = 0x28;
+constexpr FirmwareSignature kFirmwareSignatures[] = {{kFwSignature0Offset, kFwSignature0},
+                                                     {kFwSignature1Offset, kFwSignature1},
+                                                     {kFwSignature2Offset, kFwSignature2}};
+constexpr size_t kFirmwareHeaderBytes = kFwVersionOffset + 4;
 
 struct Region {
     uint8_t imageType;
@@ -162,8 +162,8 @@ RunningFirmwareIdentity RunningFirmware(const Controller& controller) {
     for (const FirmwareSignature& signature : kFirmwareSignatures) {
         if (image.U32(signature.offset) != signature.value) return identity;
     }
-    identity.productId = image.U16(kFirmwareProductId);
-    identity.fwVersion = image.U32(kFirmwareVersion);
+    identity.productId = image.U16(kFwProductIdOffset);
+    identity.fwVersion = image.U32(kFwVersionOffset);
     return identity;
 }
 

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "flash/frontend/file_table.h"
-#include "flash/frontend/memory.h"
-#include "flash/frontend/messages.h"
+#include "flash/base/file_table.h"
+#include "flash/base/memory.h"
+#include "flash/base/messages.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include "flash/frontend/dispatcher.h"
 
 #include "flash/adapters/adapter_list.h"
-#include "flash/frontend/command_list.h"
-#include "flash/frontend/messages.h"
+#include "flash/base/command_list.h"
+#include "flash/base/messages.h"
 #include "flash/frontend/option_table.h"
 
 namespace {
@@ -26,8 +26,9 @@ int RunCommands() {
     SelectAdapter(nullptr);
     int lastResult = 1;
     bool filtered = false;
-    while (NextCommand()) {
+    while (NextCommand(CurrentAdapter() != nullptr)) {
         const uint32_t identifier = CurrentCommand()->identifier;
+        if (CommandClass(identifier) == 7) SelectAdapter(FirstAdapter());
         if (!filtered) {
             ApplyAdapterFilter(identifier);
             filtered = true;

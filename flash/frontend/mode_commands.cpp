@@ -2,9 +2,9 @@
 
 #include <cstdio>
 
-#include "flash/frontend/command_list.h"
-#include "flash/frontend/console.h"
-#include "flash/frontend/messages.h"
+#include "flash/base/command_list.h"
+#include "flash/base/console.h"
+#include "flash/base/messages.h"
 #include "flash/frontend/option_table.h"
 #include "flash/frontend/version.h"
 

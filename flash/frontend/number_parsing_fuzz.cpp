@@ -4,7 +4,7 @@
 #include <string>
 
 #include "flash/adapters/selection.h"
-#include "flash/frontend/number_parsing.h"
+#include "flash/base/number_parsing.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     // The converters report bad numbers on standard output.

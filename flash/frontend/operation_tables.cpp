@@ -1,11 +1,9 @@
 // Which command has a handler in which table. A command without a row in the current table (an
 // advanced command without -o) is answered with "Operation not found".
-#include "flash/adapters/listings.h"
+#include "flash/adapters/all_adapters.h"
 #include "flash/adapters/manufacturing.h"
 #include "flash/adapters/reset_erase.h"
 #include "flash/adapters/selection.h"
-#include "flash/adapters/self_tests.h"
-#include "flash/frontend/all_adapters.h"
 #include "flash/frontend/dispatcher.h"
 #include "flash/frontend/mode_commands.h"
 #include "flash/frontend/option_table.h"
@@ -13,7 +11,9 @@
 #include "flash/images/concat_command.h"
 #include "flash/images/firmware_downgrade.h"
 #include "flash/images/flash_firmware.h"
+#include "flash/images/listings.h"
 #include "flash/images/ombra_flash.h"
+#include "flash/images/self_tests.h"
 #include "flash/images/uploads.h"
 #include "flash/images/vpd_commands.h"
 

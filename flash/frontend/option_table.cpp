@@ -151,9 +151,6 @@ constexpr HelpEntry kHelpTable[] = {
 
 }  // namespace
 
-std::span<const CommandTableEntry> CommandTable() {
-    return kCommandTable;
-}
 std::span<const HelpEntry> HelpTable() {
     return kHelpTable;
 }

@@ -2,12 +2,13 @@
 
 #include <cstring>
 
-#include "flash/frontend/command_list.h"
+#include "flash/adapters/selection.h"
+#include "flash/base/command_list.h"
+#include "flash/base/file_table.h"
+#include "flash/base/memory.h"
+#include "flash/base/messages.h"
+#include "flash/base/number_parsing.h"
 #include "flash/frontend/dispatcher.h"
-#include "flash/frontend/file_table.h"
-#include "flash/frontend/memory.h"
-#include "flash/frontend/messages.h"
-#include "flash/frontend/number_parsing.h"
 #include "flash/frontend/option_table.h"
 
 namespace {
@@ -55,6 +56,16 @@ bool ConvertArgument(CommandRecord* record, uint32_t nibble, int position, const
         return OpenFileArgument(record, position, text, mode);
     }
     return false;
+}
+
+// The firmware file named at the operational check's prompt becomes the queued -f command.
+bool QueueWantedFirmware(const char* name) {
+    auto* flash = static_cast<CommandRecord*>(AllocTracked(sizeof(CommandRecord)));
+    if (!flash) return false;
+    flash->identifier = cmd::kFlashFirmware;
+    if (!OpenFileArgument(flash, 0, name, "rb")) return false;
+    QueueFlashCommand(flash);
+    return true;
 }
 
 }  // namespace
@@ -126,5 +137,6 @@ int ParseAndRun(unsigned argumentCount, const char* const* arguments) {
             }
         }
     }
+    SetFirmwareFileWanted(QueueWantedFirmware);
     return RunCommands() ? 1 : 0;
 }

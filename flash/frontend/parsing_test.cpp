@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "flash/base/number_parsing.h"
 #include "flash/frontend/command_file.h"
-#include "flash/frontend/number_parsing.h"
 
 namespace {
 

@@ -3,11 +3,12 @@
 #include <cstring>
 
 #include "flash/adapters/ioc_state.h"
+#include "flash/base/command_list.h"
+#include "flash/base/console.h"
+#include "flash/base/file_table.h"
+#include "flash/base/memory.h"
+#include "flash/base/messages.h"
 #include "flash/frontend/command_file.h"
-#include "flash/frontend/command_list.h"
-#include "flash/frontend/file_table.h"
-#include "flash/frontend/memory.h"
-#include "flash/frontend/messages.h"
 #include "flash/frontend/option_table.h"
 #include "flash/frontend/parser.h"
 #include "flash/frontend/version.h"
@@ -55,6 +56,7 @@ uint8_t RunArguments(uint16_t argumentCount, const char* const* arguments) {
 }  // namespace
 
 bool StartupStep() {
+    SetScreenClearer(PalClearScreen);
     FileTableInit();
     IocStateTableInit();
     StopLog();

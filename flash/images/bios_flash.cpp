@@ -3,10 +3,10 @@
 #include <cstring>
 
 #include "flash/adapters/adapter_list.h"
-#include "flash/frontend/all_adapters.h"
-#include "flash/frontend/command_list.h"
-#include "flash/frontend/memory.h"
-#include "flash/frontend/messages.h"
+#include "flash/adapters/all_adapters.h"
+#include "flash/base/command_list.h"
+#include "flash/base/memory.h"
+#include "flash/base/messages.h"
 #include "flash/images/bios_merge.h"
 #include "flash/images/bios_rom_chain.h"
 #include "flash/images/bios_validation.h"

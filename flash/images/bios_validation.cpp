@@ -1,7 +1,7 @@
 #include "flash/images/bios_validation.h"
 
 #include "common/bytes.h"
-#include "flash/frontend/messages.h"
+#include "flash/base/messages.h"
 #include "flash/images/bios_rom_chain.h"
 #include "flash/images/firmware_image.h"
 

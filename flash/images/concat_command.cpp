@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "common/bytes.h"
-#include "flash/frontend/command_list.h"
-#include "flash/frontend/file_table.h"
-#include "flash/frontend/messages.h"
+#include "flash/base/command_list.h"
+#include "flash/base/file_table.h"
+#include "flash/base/messages.h"
 #include "flash/images/image_buffer.h"
 #include "flash/images/nvdata_compat.h"
 #include "flash/images/nvdata_image.h"

@@ -7,11 +7,12 @@
 #include "flash/adapters/ioc_calls.h"
 #include "flash/adapters/ioc_state.h"
 #include "flash/adapters/platform_hooks.h"
-#include "flash/frontend/command_list.h"
-#include "flash/frontend/messages.h"
+#include "flash/base/command_list.h"
+#include "flash/base/messages.h"
 #include "flash/images/firmware_validation.h"
 #include "flash/images/flash_firmware.h"
 #include "flash/images/image_buffer.h"
+#include "flash/images/image_transfer.h"
 
 namespace {
 

@@ -1,9 +1,8 @@
 #include "flash/images/firmware_image.h"
 
 #include "common/bytes.h"
-#include "flash/adapters/ioc_calls.h"
-#include "flash/frontend/memory.h"
-#include "flash/frontend/messages.h"
+#include "flash/base/memory.h"
+#include "flash/base/messages.h"
 #include "flash/images/common_boot_block.h"
 
 uint32_t ImageWord(FirmwareImage image, size_t offset) {
@@ -26,22 +25,6 @@ bool HasFirmwareSignatures(FirmwareImage image) {
 bool IsIrFirmware(uint16_t productId) {
     const unsigned kind = (productId >> 8) & 0xF;
     return kind == 4 || kind == 5 || kind == 7;
-}
-
-uint32_t WordSum(const uint8_t* data, size_t length) {
-    uint32_t sum = 0;
-    for (size_t i = 0; i < length; i += 4) {
-        uint32_t word = 0;
-        for (size_t b = 0; b < 4 && i + b < length; ++b) word |= uint32_t{data[i + b]} << (8 * b);
-        sum += word;
-    }
-    return sum;
-}
-
-uint8_t ByteSum(const uint8_t* data, size_t length) {
-    uint8_t sum = 0;
-    for (size_t i = 0; i < length; ++i) sum = static_cast<uint8_t>(sum + data[i]);
-    return sum;
 }
 
 namespace {
@@ -177,30 +160,4 @@ uint16_t ReadNvdataIdentity(FirmwareImage image, uint8_t* vendorId, uint8_t* pro
                   "\t\tERROR: Firmware image does not have a NVDATA image concatenated.\n");
     }
     return version;
-}
-
-bool UploadImage(uint32_t handle, uint8_t imageType, uint8_t** buffer, uint32_t* length,
-                 uint16_t* iocStatus, uint32_t* iocLogInfo) {
-    *buffer = nullptr;
-    *length = 0;
-    uint32_t size = 0;
-    if (!IocFirmwareUpload(handle, nullptr, 0, 0, imageType, &size, iocStatus, iocLogInfo)) {
-        MessageAt(kLevelError, "\t\tERROR: Failed to Upload Firmware!\n");
-        return false;
-    }
-    auto* data = static_cast<uint8_t*>(AllocZeroed(size));
-    if (!data) return false;
-    uint32_t actual = 0;
-    if (!IocFirmwareUpload(handle, data, size, 0, imageType, &actual, iocStatus, iocLogInfo)) {
-        FreeCounted(data);
-        return false;
-    }
-    *buffer = data;
-    *length = size;
-    return true;
-}
-
-bool DownloadImage(uint32_t handle, uint8_t imageType, const uint8_t* image, uint32_t length,
-                   uint16_t* iocStatus, uint32_t* iocLogInfo) {
-    return IocFirmwareDownload(handle, image, length, 0, imageType, 1, iocStatus, iocLogInfo) != 0;
 }

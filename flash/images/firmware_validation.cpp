@@ -5,10 +5,11 @@
 #include "flash/adapters/adapter_list.h"
 #include "flash/adapters/ioc_state.h"
 #include "flash/adapters/platform_hooks.h"
-#include "flash/frontend/command_list.h"
-#include "flash/frontend/console.h"
-#include "flash/frontend/messages.h"
+#include "flash/base/command_list.h"
+#include "flash/base/console.h"
+#include "flash/base/messages.h"
 #include "flash/images/chip_revision.h"
+#include "flash/images/image_transfer.h"
 
 namespace {
 

@@ -2,15 +2,16 @@
 
 #include <cstring>
 
+#include "flash/adapters/all_adapters.h"
 #include "flash/adapters/ioc_calls.h"
 #include "flash/adapters/ioc_state.h"
 #include "flash/adapters/platform_hooks.h"
-#include "flash/frontend/all_adapters.h"
-#include "flash/frontend/command_list.h"
-#include "flash/frontend/messages.h"
+#include "flash/base/command_list.h"
+#include "flash/base/messages.h"
 #include "flash/images/firmware_validation.h"
 #include "flash/images/flash_migration.h"
 #include "flash/images/image_buffer.h"
+#include "flash/images/image_transfer.h"
 #include "flash/images/raid_on_chip_flash.h"
 #include "flash/images/vpd_version.h"
 

@@ -2,7 +2,8 @@
 
 #include "flash/adapters/ioc_calls.h"
 #include "flash/adapters/platform_hooks.h"
-#include "flash/frontend/messages.h"
+#include "flash/base/messages.h"
+#include "flash/images/image_transfer.h"
 
 namespace {
 

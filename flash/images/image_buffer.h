@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "flash/frontend/memory.h"
+#include "flash/base/memory.h"
 #include "flash/images/firmware_image.h"
 
 class ImageBuffer {

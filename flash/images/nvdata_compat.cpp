@@ -1,6 +1,6 @@
 #include "flash/images/nvdata_compat.h"
 
-#include "flash/frontend/messages.h"
+#include "flash/base/messages.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "common/bytes.h"
-#include "flash/frontend/messages.h"
-#include "flash/frontend/number_parsing.h"
+#include "flash/base/messages.h"
+#include "flash/base/number_parsing.h"
 
 namespace {
 

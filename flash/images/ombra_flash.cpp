@@ -4,11 +4,12 @@
 
 #include "flash/adapters/adapter_list.h"
 #include "flash/adapters/chip_name.h"
-#include "flash/frontend/command_list.h"
-#include "flash/frontend/file_table.h"
-#include "flash/frontend/messages.h"
+#include "flash/base/command_list.h"
+#include "flash/base/file_table.h"
+#include "flash/base/messages.h"
 #include "flash/images/common_boot_block.h"
 #include "flash/images/image_buffer.h"
+#include "flash/images/image_transfer.h"
 #include "flash/images/raid_on_chip_flash.h"
 
 namespace {

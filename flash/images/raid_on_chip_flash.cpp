@@ -5,11 +5,12 @@
 #include "flash/adapters/ioc_calls.h"
 #include "flash/adapters/ioc_state.h"
 #include "flash/adapters/platform_hooks.h"
-#include "flash/frontend/command_list.h"
-#include "flash/frontend/messages.h"
+#include "flash/base/command_list.h"
+#include "flash/base/messages.h"
 #include "flash/images/common_boot_block.h"
 #include "flash/images/firmware_image.h"
 #include "flash/images/firmware_validation.h"
+#include "flash/images/image_transfer.h"
 
 namespace {
 

@@ -1,9 +1,10 @@
 #include "flash/images/uploads.h"
 
-#include "flash/frontend/command_list.h"
-#include "flash/frontend/file_table.h"
-#include "flash/frontend/messages.h"
+#include "flash/base/command_list.h"
+#include "flash/base/file_table.h"
+#include "flash/base/messages.h"
 #include "flash/images/firmware_image.h"
+#include "flash/images/image_transfer.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "flash/frontend/command_list.h"
-#include "flash/frontend/messages.h"
+#include "flash/base/command_list.h"
+#include "flash/base/messages.h"
 #include "flash/images/vpd_text.h"
 
 namespace {

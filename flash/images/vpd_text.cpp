@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "flash/frontend/messages.h"
-#include "flash/frontend/number_parsing.h"
+#include "flash/base/messages.h"
+#include "flash/base/number_parsing.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "common/bytes.h"
 #include "flash/adapters/ioc_calls.h"
 #include "flash/adapters/ioc_state.h"
-#include "flash/frontend/messages.h"
+#include "flash/base/messages.h"
 #include "flash/images/vpd_layout.h"
 
 namespace {

@@ -119,3 +119,6 @@ uint32_t PalExchange(PalRequest* request);
 void PalDestroyForTest();
 // Test support: the next PalCreate fails with PAL_ERR_NO_MEMORY.
 void PalFailNextCreateForTest();
+
+// Clears the terminal through the platform's shell.
+void PalClearScreen();

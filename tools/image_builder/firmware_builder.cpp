@@ -8,14 +8,6 @@
 namespace imgb {
 namespace {
 
-constexpr uint32_t kSignature0 = 0x5AEAA55A;
-constexpr uint32_t kSignature1 = 0xA55AEAA5;
-constexpr uint32_t kSignature2 = 0x5AA55AEA;
-constexpr size_t kMainHeaderSize = 0xB8;
-constexpr size_t kExtHeaderSize = 24;
-
-constexpr uint32_t kNvdataSignature1 = 0x566F726C;
-constexpr uint32_t kNvdataSignature2 = 0x51756962;
 constexpr size_t kNvdataHeaderAndIdentity = 0x64;
 
 // Where a fixed-width text field of the NVDATA identity goes: padded with spaces, cut to width.
@@ -77,20 +69,20 @@ ExtendedImage CommonBootBlockImage(const Bytes& cbb) {
 }
 
 Bytes BuildFirmwareImage(const FirmwareSpec& spec) {
-    const size_t mainSize = RoundUpToWord(std::max(spec.mainImageSize, kMainHeaderSize));
+    const size_t mainSize = RoundUpToWord(std::max(spec.mainImageSize, kFwMainHeaderSize));
     std::vector<size_t> offsets;
     size_t total = mainSize;
     for (const ExtendedImage& ext : spec.extendedImages) {
         offsets.push_back(total);
-        total += kExtHeaderSize + RoundUpToWord(ext.payload.size());
+        total += kExtImageHeaderSize + RoundUpToWord(ext.payload.size());
     }
 
     Bytes file(total);
     ByteWriter writer(file.data(), file.size());
-    WriteFiller(writer, kMainHeaderSize, mainSize, spec.fwVersion);
-    writer.U32(0x04, kSignature0);
-    writer.U32(0x08, spec.faults.badSignature ? ~kSignature1 : kSignature1);
-    writer.U32(0x0C, kSignature2);
+    WriteFiller(writer, kFwMainHeaderSize, mainSize, spec.fwVersion);
+    writer.U32(kFwSignature0Offset, kFwSignature0);
+    writer.U32(kFwSignature1Offset, spec.faults.badSignature ? ~kFwSignature1 : kFwSignature1);
+    writer.U32(kFwSignature2Offset, kFwSignature2);
     writer.U16(0x10, spec.nvdataMajorVersion);
     writer.U32(0x14, spec.flashLayoutFlags);
     writer.U16(0x22, spec.productId);
@@ -103,7 +95,7 @@ Bytes BuildFirmwareImage(const FirmwareSpec& spec) {
     for (size_t i = 0; i < offsets.size(); ++i) {
         const ExtendedImage& ext = spec.extendedImages[i];
         const size_t at = offsets[i];
-        const size_t size = kExtHeaderSize + RoundUpToWord(ext.payload.size());
+        const size_t size = kExtImageHeaderSize + RoundUpToWord(ext.payload.size());
         uint32_t next = static_cast<uint32_t>(i + 1 < offsets.size() ? offsets[i + 1] : 0);
         if (i + 1 == offsets.size()) {
             if (spec.faults.lastLinkPastEnd) next = static_cast<uint32_t>(total + 0x100);
@@ -113,7 +105,7 @@ Bytes BuildFirmwareImage(const FirmwareSpec& spec) {
         writer.U32(at + 0x08, static_cast<uint32_t>(size));
         writer.U32(at + 0x0C, next);
         writer.U32(at + 0x10, ext.loadStartAddress);
-        writer.Copy(at + kExtHeaderSize, ext.payload.data(), ext.payload.size());
+        writer.Copy(at + kExtImageHeaderSize, ext.payload.data(), ext.payload.size());
         uint32_t checksum = 0u - WordSum(file.data() + at, size);
         if (ext.badChecksum) checksum += 1;
         writer.U32(at + 0x04, checksum);

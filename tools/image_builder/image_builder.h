@@ -10,6 +10,10 @@
 #include <string_view>
 #include <vector>
 
+#include "flash/facts/checksums.h"
+#include "flash/facts/chip_table.h"
+#include "flash/facts/firmware_format.h"
+
 namespace imgb {
 
 using Bytes = std::vector<uint8_t>;
@@ -21,42 +25,25 @@ bool ParseVersionWord(std::string_view text, uint32_t* version);
 // 0x01200000 to "01.32.00.00", the form tessel prints.
 std::string FormatVersionWord(uint32_t version);
 
-inline constexpr uint8_t kFamilyT410 = 1;
-inline constexpr uint8_t kFamilyT420 = 2;
-inline constexpr uint8_t kFamilyT470 = 3;
-inline constexpr uint8_t kFamilyT4x0E = 4;
+// The chip table and the checksums are tessel's own (flash/facts), under the names used here.
+inline constexpr uint8_t kFamilyT410 = kChipFamilyT410;
+inline constexpr uint8_t kFamilyT420 = kChipFamilyT420;
+inline constexpr uint8_t kFamilyT470 = kChipFamilyT470;
+inline constexpr uint8_t kFamilyT4x0E = kChipFamilyT4x0E;
+inline constexpr uint32_t kSeqCodeAnyT470 = kSeqCodeAnyT470Revision;
+using ::ByteSum;
+using ::ChipModel;
+using ::FindChipModel;
+using ::FindChipModelByDevice;
+using ::SeqCodeVersionFor;
+using ::WordSum;
 
-inline constexpr uint8_t kProtocolSas = 2;
+inline constexpr uint8_t kProtocolSas = kProductProtocolSas;
 inline constexpr uint8_t kKindIt = 2;  // any kind but 4, 5 and 7 is IT
 inline constexpr uint8_t kKindIr = 4;
 
-// A SeqCodeVersion that fits a T470 of every revision.
-inline constexpr uint32_t kSeqCodeAnyT470 = 1;
-
-// One row per chip model the user can name ("T420E"). `deviceId` is the even PCI id a BIOS image
-// names as primary; `secondDeviceId` is the chip's other id (the odd one, 0x0060 for the T470).
-struct ChipModel {
-    const char* name;
-    uint16_t deviceId;
-    uint16_t secondDeviceId;
-    uint8_t family;
-    uint16_t chipCode;  // SeqCodeVersion bits 23-8
-};
-// Null when the name (case-insensitive) or the PCI device id is not a known model.
-const ChipModel* FindChipModel(std::string_view name);
-const ChipModel* FindChipModelByDevice(uint16_t deviceId);
-
-// The SeqCodeVersion tessel expects for an adapter: chip code << 8 | stepping code of the PCI
-// revision. False for an unknown device id or an unlisted revision.
-bool SeqCodeVersionFor(uint16_t deviceId, uint8_t pciRevision, uint32_t* seqCode);
-
 // Protocol in bits 15-12, kind in bits 11-8, family in bits 7-0.
 uint16_t MakeProductId(uint8_t protocol, uint8_t kind, uint8_t family);
-
-// 32-bit little-endian word sum of (size + 3) / 4 words, missing bytes counting as zero; and the
-// 8-bit byte sum.
-uint32_t WordSum(const uint8_t* data, size_t size);
-uint8_t ByteSum(const uint8_t* data, size_t size);
 
 // ---- Firmware images ----------------------------------------------------------------------------
 
@@ -108,7 +95,7 @@ struct FirmwareSpec {
     uint32_t fwVersion = 0x01200000;
     uint32_t seqCodeVersion = 0x0420B0;
     uint16_t nvdataMajorVersion = 0x2D00;  // the word at 0x10: the NVDATA major in its high byte
-    uint32_t flashLayoutFlags = 0x2;     // bit 0: 2 MB layout; bit 1: answers flash-size inquiry
+    uint32_t flashLayoutFlags = 0x2;       // bit 0: 2 MB layout; bit 1: answers flash-size inquiry
     uint32_t nvdataLoadStartAddress = 0;
     size_t mainImageSize = 0x1000;  // header included; at least 0xB8, rounded up to whole words
     std::vector<ExtendedImage> extendedImages;  // chained in this order

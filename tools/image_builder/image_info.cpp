@@ -11,11 +11,6 @@
 namespace imgb {
 namespace {
 
-constexpr uint32_t kSignature0 = 0x5AEAA55A;
-constexpr uint32_t kSignature1 = 0xA55AEAA5;
-constexpr uint32_t kSignature2 = 0x5AA55AEA;
-constexpr uint32_t kNvdataSignature1 = 0x566F726C;
-constexpr uint32_t kNvdataSignature2 = 0x51756962;
 constexpr uint32_t kBootBlockMagic = 0x4C425442;  // "BTBL" in file order
 constexpr uint32_t kChipText = 0x30373454;        // "T470" in file order
 constexpr uint16_t kRomSignature = 0xAA55;
@@ -86,8 +81,8 @@ void DescribeCbb(Text& out, ByteReader& reader, size_t at, const char* indent) {
 }
 
 void DescribeNvdata(Text& out, ByteReader& reader, size_t at) {
-    const bool first = reader.U32(at + 0x18) == kNvdataSignature1;
-    const bool second = reader.U32(at + 0x3C) == kNvdataSignature2;
+    const bool first = reader.U32(at + kNvdataSignature1Offset) == kNvdataSignature1;
+    const bool second = reader.U32(at + kNvdataSignature2Offset) == kNvdataSignature2;
     out.Line("      NVDATA: version 0x%04X, first signature %s, second signature %s",
              reader.U16(at + 0x20), first ? "valid" : "INVALID", second ? "valid" : "INVALID");
     out.Line("      vendor id \"%s\", product id \"%s\"",
@@ -265,8 +260,9 @@ void DescribeVpd(Text& out, ByteReader& reader) {
 std::string DescribeImage(const uint8_t* data, size_t size) {
     ByteReader reader(data, size);
     Text out;
-    if (reader.Has(0, 0x10) && reader.U32(4) == kSignature0 && reader.U32(8) == kSignature1 &&
-        reader.U32(0xC) == kSignature2) {
+    if (reader.Has(0, 0x10) && reader.U32(kFwSignature0Offset) == kFwSignature0 &&
+        reader.U32(kFwSignature1Offset) == kFwSignature1 &&
+        reader.U32(kFwSignature2Offset) == kFwSignature2) {
         DescribeFirmware(out, reader);
     } else if (reader.Has(0, 0x20) && reader.U32(0) == kChipText &&
                reader.U32(0x10) == kBootBlockMagic) {

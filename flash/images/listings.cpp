@@ -1,4 +1,4 @@
-#include "flash/adapters/listings.h"
+#include "flash/images/listings.h"
 
 #include <cstdio>
 #include <cstring>
@@ -7,11 +7,12 @@
 #include "flash/adapters/adapter_list.h"
 #include "flash/adapters/chip_name.h"
 #include "flash/adapters/ioc_calls.h"
-#include "flash/frontend/memory.h"
-#include "flash/frontend/messages.h"
+#include "flash/base/memory.h"
+#include "flash/base/messages.h"
 #include "flash/images/bios_rom_chain.h"
 #include "flash/images/common_boot_block.h"
 #include "flash/images/firmware_image.h"
+#include "flash/images/image_transfer.h"
 #include "flash/pal/mpi.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "flash/frontend/memory.h"
+#include "flash/base/memory.h"
 
 #include <cstdlib>
 
@@ -9,7 +9,6 @@ struct TrackedBlock {
     TrackedBlock* next;
 };
 
-size_t gCounted = 0;
 TrackedBlock* gTrackedHead = nullptr;
 TrackedBlock* gTrackedTail = nullptr;
 
@@ -17,19 +16,12 @@ TrackedBlock* gTrackedTail = nullptr;
 
 void* AllocZeroed(size_t size) {
     // calloc(0) may answer null; a zero-sized request still gets a distinct block.
-    void* block = std::calloc(size ? size : 1, 1);
-    if (block) ++gCounted;
-    return block;
+    return std::calloc(size ? size : 1, 1);
 }
 
 void FreeCounted(void* block) {
     if (!block) return;
     std::free(block);
-    --gCounted;
-}
-
-size_t CountedBlocks() {
-    return gCounted;
 }
 
 void* AllocTracked(size_t size) {

@@ -1,4 +1,4 @@
-#include "flash/frontend/messages.h"
+#include "flash/base/messages.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -31,13 +31,6 @@ void AppendToLog(const char* text) {
 }
 
 }  // namespace
-
-void MessagePrintf(const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    FormatInto(MessageBuffer, sizeof MessageBuffer, format, args);
-    va_end(args);
-}
 
 void MessageFormat(char* buffer, size_t size, const char* format, ...) {
     va_list args;

@@ -37,11 +37,12 @@ void ResetRunState();
 // Files a new record for identifier and makes it the current command, so the parser can fill
 // its arguments.
 int AddCommand(uint32_t identifier);
-// Makes the next command in class order current; false when none is left.
-bool NextCommand();
+// Makes the next command in class order current; false when none is left. Without a chosen
+// adapter, a per-adapter command is preceded by an implicit "-c 1". The caller selects the first
+// adapter for an all-adapters command (class 7).
+bool NextCommand(bool adapterChosen);
 CommandRecord* CurrentCommand();
 
-bool NoAdapterMode();
 void SetNoAdapterMode();
 bool AllAdaptersMode();
 bool AdvancedTableCurrent();

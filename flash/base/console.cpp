@@ -1,14 +1,14 @@
-#include "flash/frontend/console.h"
+#include "flash/base/console.h"
 
 #include <cstdio>
 
-#include "flash/frontend/messages.h"
-#include "flash/pal/linux/sys_calls.h"
+#include "flash/base/messages.h"
 
 namespace {
 
 constexpr unsigned kPageLines = 23;
 unsigned gPagerLines = 0;
+ScreenClearer gClearer = nullptr;
 
 bool IsBlank(int c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
@@ -71,9 +71,13 @@ bool PromptContinue() {
     return true;
 }
 
+void SetScreenClearer(ScreenClearer clearer) {
+    gClearer = clearer;
+}
+
 void ClearScreen() {
     std::fflush(stdout);
-    ActiveSysCalls().system("clear");
+    if (gClearer) gClearer();
 }
 
 void PagerReset() {

@@ -27,7 +27,6 @@ extern char MessageBuffer[kMessageBufferSize];
 
 // A text longer than the buffer keeps its start and ends in "...\n", so the cut is visible and
 // the next message still starts on its own line.
-void MessagePrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void MessageEmit(uint8_t level);
 void MessageFlush(bool show);
 

@@ -1,13 +1,14 @@
-#include "flash/adapters/self_tests.h"
+#include "flash/images/self_tests.h"
 
 #include "common/bytes.h"
 #include "flash/adapters/adapter_list.h"
 #include "flash/adapters/ioc_calls.h"
-#include "flash/frontend/command_list.h"
-#include "flash/frontend/memory.h"
-#include "flash/frontend/messages.h"
+#include "flash/base/command_list.h"
+#include "flash/base/memory.h"
+#include "flash/base/messages.h"
 #include "flash/images/bios_rom_chain.h"
 #include "flash/images/firmware_image.h"
+#include "flash/images/image_transfer.h"
 #include "flash/pal/mpi.h"
 
 namespace {

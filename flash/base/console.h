@@ -23,6 +23,10 @@ char ReadConsoleWord(char* buffer);
 // true.
 bool PromptContinue();
 
+// Clearing the screen is the platform's business; the program hands in how at start-up, and
+// until then ClearScreen only flushes standard output.
+using ScreenClearer = void (*)();
+void SetScreenClearer(ScreenClearer clearer);
 void ClearScreen();
 
 // The help display's pager: lines printed since the last page break.

@@ -1,8 +1,8 @@
-#include "flash/frontend/number_parsing.h"
+#include "flash/base/number_parsing.h"
 
 #include <cstring>
 
-#include "flash/frontend/messages.h"
+#include "flash/base/messages.h"
 
 uint8_t HexDigitValue(char c) {
     auto u = static_cast<unsigned char>(c);

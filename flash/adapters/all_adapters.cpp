@@ -1,11 +1,11 @@
-#include "flash/frontend/all_adapters.h"
+#include "flash/adapters/all_adapters.h"
 
 #include "flash/adapters/adapter_list.h"
 #include "flash/adapters/chip_name.h"
 #include "flash/adapters/ioc_calls.h"
 #include "flash/adapters/selection.h"
-#include "flash/frontend/command_list.h"
-#include "flash/frontend/messages.h"
+#include "flash/base/command_list.h"
+#include "flash/base/messages.h"
 
 // Each loop leaves the last adapter of the list current.
 

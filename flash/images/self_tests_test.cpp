@@ -1,5 +1,5 @@
 // The texts and codes the self-tests compare against: version texts and link rate names.
-#include "flash/adapters/self_tests.h"
+#include "flash/images/self_tests.h"
 
 #include <gtest/gtest.h>
 

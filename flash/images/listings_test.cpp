@@ -1,4 +1,4 @@
-#include "flash/adapters/listings.h"
+#include "flash/images/listings.h"
 
 #include <gtest/gtest.h>
 

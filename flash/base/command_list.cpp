@@ -1,9 +1,8 @@
-#include "flash/frontend/command_list.h"
+#include "flash/base/command_list.h"
 
-#include "flash/adapters/adapter_list.h"
-#include "flash/frontend/memory.h"
-#include "flash/frontend/messages.h"
-#include "flash/frontend/option_table.h"
+#include "flash/base/command_ids.h"
+#include "flash/base/memory.h"
+#include "flash/base/messages.h"
 
 namespace {
 
@@ -148,7 +147,7 @@ int AddCommand(uint32_t identifier) {
     return result;
 }
 
-bool NextCommand() {
+bool NextCommand(bool adapterChosen) {
     if (gRun.noAdapter) {
         gRun.current = PopFront(gRun.lists[8]);
         return gRun.current != nullptr;
@@ -157,7 +156,7 @@ bool NextCommand() {
     for (int commandClass : kClassOrder) {
         CommandList& list = gRun.lists[commandClass];
         if (!list.head) continue;
-        if (commandClass >= 3 && commandClass <= 6 && !CurrentAdapter()) {
+        if (commandClass >= 3 && commandClass <= 6 && !adapterChosen) {
             // Implicit "-c 1": selects the first adapter; the queued command runs next time.
             auto* choice = static_cast<CommandRecord*>(AllocTracked(sizeof(CommandRecord)));
             if (!choice) return false;
@@ -167,7 +166,6 @@ bool NextCommand() {
             return true;
         }
         gRun.current = PopFront(list);
-        if (commandClass == 7) SelectAdapter(FirstAdapter());
         return true;
     }
     gRun.current = nullptr;
@@ -178,9 +176,6 @@ CommandRecord* CurrentCommand() {
     return gRun.current;
 }
 
-bool NoAdapterMode() {
-    return gRun.noAdapter;
-}
 void SetNoAdapterMode() {
     gRun.noAdapter = true;
 }

@@ -1,4 +1,4 @@
-#include "flash/frontend/file_table.h"
+#include "flash/base/file_table.h"
 
 #include <stdio_ext.h>
 #include <sys/stat.h>
