@@ -1,12 +1,13 @@
-# Refuses an include that runs up tessel's layers. Each folder may include its own headers and
-# those of the folders listed after it; anything else under flash/ of a layered folder fails.
-#   cmake -DFLASH_DIR=<folder holding the layers> [-DSTAMP=<file written on success>] -P check_layers.cmake
+# Refuses an include that runs up tessel's layers. Each row names a folder and the folders whose
+# headers its files may include; an include of any other folder of the table fails.
+#   cmake -DFLASH_DIR=<folder holding the layers> [-DSTAMP=<file touched on success>]
+#         -P check_layers.cmake
 cmake_minimum_required(VERSION 3.21)
 
 set(LAYERS
     "facts:facts"
     "base:base"
-    "pal:pal,base"
+    "pal:pal"
     "adapters:adapters,pal,base,facts"
     "images:images,adapters,pal,base,facts"
     "frontend:frontend,images,adapters,pal,base,facts"
