@@ -1,7 +1,6 @@
 #include "flash/images/firmware_image.h"
 
 #include "common/bytes.h"
-#include "flash/base/memory.h"
 #include "flash/base/messages.h"
 #include "flash/images/common_boot_block.h"
 
