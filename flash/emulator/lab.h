@@ -105,11 +105,20 @@ struct Page {
     }
 };
 
+// What IOC facts and MPTIOCINFO report of the firmware the controller runs.
+struct RunningFirmwareIdentity {
+    uint16_t productId;
+    uint32_t fwVersion;
+};
+
 struct Controller {
     unsigned iocNumber = 0;
     std::filesystem::path dir;
     ControllerDescription description;
     std::map<PageKey, Page> pages;
+    // Facts are asked for many times a run: the firmware region's header is read at the first
+    // request and again only after the emulator rewrites that region.
+    std::optional<RunningFirmwareIdentity> runningFirmware;
 };
 
 struct Lab {
