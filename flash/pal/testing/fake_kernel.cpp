@@ -65,15 +65,6 @@ size_t FakeKernel::CountLog(const std::string& prefix) const {
                          [&](const std::string& line) { return line.rfind(prefix, 0) == 0; });
 }
 
-std::vector<std::string> FakeKernel::NodeSearch() const {
-    std::vector<std::string> search;
-    for (const std::string& line : log) {
-        if (line.find(kProcPrefix) != std::string::npos) break;
-        search.push_back(line);
-    }
-    return search;
-}
-
 int FakeKernel::Open(const char* path, int flags) {
     const std::string name = path;
     const int mode = flags & O_ACCMODE;
@@ -108,8 +99,6 @@ int FakeKernel::Close(int fd) {
 
 int FakeKernel::System(const char* command) {
     log.push_back(std::string("system ") + command);
-    const auto effect = commandCreates.find(command);
-    if (effect != commandCreates.end()) nodes.insert(effect->second);
     return 0;
 }
 

@@ -1,5 +1,5 @@
-// A recording stand-in for the kernel beneath the system-call seam, for the PAL's tests: device
-// nodes that appear when a shell command loads the driver, /proc entries, and a small model of
+// A recording stand-in for the kernel beneath the system-call seam, for the PAL's exchange tests
+// that the emulator cannot yet stand in for: device nodes, /proc entries, and a small model of
 // controllers behind the control driver. It decodes each ioctl argument the way the driver does,
 // with its own offsets, reading the buffer addresses out of the structure bytes and writing the
 // reply frame and data through them, so the binding's encoding is what gets tested.
@@ -83,8 +83,6 @@ class FakeKernel {
 
     // What exists.
     std::set<std::string> nodes;
-    // A shell command and the node it makes appear (absent: the command changes nothing).
-    std::map<std::string, std::string> commandCreates;
     std::deque<FakeController> controllers;  // references stay valid as it grows
     FakeController& Controller(uint32_t ioc);
 
@@ -98,8 +96,6 @@ class FakeKernel {
     std::vector<std::string> errors;
     size_t OpenDescriptors() const { return open_.size(); }
     size_t CountLog(const std::string& prefix) const;
-    // The log up to the first /proc probe: the driver search of a discovery.
-    std::vector<std::string> NodeSearch() const;
 
     // Replaces the controller model for MPTCOMMAND; answers the ioctl's result.
     std::function<int(FakeController&, const SentCommand&, std::vector<uint8_t>& reply,

@@ -1,0 +1,74 @@
+// Fixture of the PAL's tests over the controller emulator: a fresh context, a throwaway lab and
+// the emulator's call trace, so that a test reads what reached the driver the way the program's
+// own tests do. Every test ends with no descriptor left open and no call refused as misuse.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "flash/emulator/emulator_test_support.h"
+#include "flash/pal/pal.h"
+
+using TraceLines = std::vector<std::string>;
+
+class EmulatedPalTest : public ::testing::Test {
+  protected:
+    void SetUp() override { ASSERT_EQ(PAL_OK, PalCreate()); }
+    void TearDown() override {
+        TraceLines lines = Trace();
+        EXPECT_EQ(0, OpenDescriptorsLeft(lines));
+        for (const std::string& line : lines) {
+            // A close of a stranger's descriptor, an ioctl on a /proc entry or an unknown one.
+            EXPECT_EQ(std::string::npos, line.find("EBADF")) << line;
+            EXPECT_EQ(std::string::npos, line.find("ENOTTY")) << line;
+        }
+        PalDestroyForTest();
+    }
+
+    // A controller at IOC number `ioc`, described by `conf` (LAB.md's keys; empty: defaults).
+    void Controller(unsigned ioc, const std::string& conf = "") {
+        lab.Write("ioc" + std::to_string(ioc) + "/controller.conf", conf);
+    }
+
+    uint32_t Discover(uint32_t accessMask = kPalAccessMaskSas) {
+        uint32_t count = 0;
+        EXPECT_EQ(PAL_OK, PalOpen(accessMask, &count));
+        return count;
+    }
+
+    // Every call so far, one line each.
+    TraceLines Trace() const {
+        TraceLines lines;
+        std::ifstream in(tracePath_);
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        return lines;
+    }
+    void ClearTrace() const { std::ofstream(tracePath_, std::ios::trunc); }
+
+    // Successful opens less successful closes.
+    static int OpenDescriptorsLeft(const TraceLines& lines) {
+        int open = 0;
+        for (const std::string& line : lines) {
+            bool failed = line.find(" -> -1") != std::string::npos;
+            if (line.starts_with("open ") && !failed) ++open;
+            if (line.starts_with("close ") && !failed) --open;
+        }
+        return open;
+    }
+
+    static size_t CountPrefix(const TraceLines& lines, const std::string& prefix) {
+        size_t count = 0;
+        for (const std::string& line : lines) count += line.starts_with(prefix);
+        return count;
+    }
+
+    emu_test::TempLab lab;
+
+  private:
+    std::string tracePath_ = (lab.scratch() / "trace").string();
+    emu_test::ScopedEnv tracing_{"TESSEL_EMU_TRACE", tracePath_.c_str()};
+};
