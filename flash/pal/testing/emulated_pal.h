@@ -1,6 +1,7 @@
-// Fixture of the PAL's tests over the controller emulator: a fresh context, a throwaway lab and
-// the emulator's call trace, so that a test reads what reached the driver the way the program's
-// own tests do. Every test ends with no descriptor left open and no call refused as misuse.
+// Fixture of the PAL's tests over the controller emulator: a fresh context, a throwaway lab, the
+// emulator's call trace (the order of calls, the way the program's own tests read it) and a tap
+// that keeps the ioctl structures (what the PAL chose to send). Every test ends with no
+// descriptor left open and no call refused as misuse.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 
 #include "flash/emulator/emulator_test_support.h"
 #include "flash/pal/pal.h"
+#include "flash/pal/testing/driver_tap.h"
 
 using TraceLines = std::vector<std::string>;
 
@@ -66,9 +68,22 @@ class EmulatedPalTest : public ::testing::Test {
         return count;
     }
 
+    // Discovers the controllers and answers the handle of the one at `index`; forgets the calls.
+    uint32_t DiscoverHandle(uint32_t index = 0) {
+        Discover();
+        AdapterInfo info{};
+        EXPECT_EQ(PAL_OK, PalGetAdapterInfo(index, &info));
+        driver.commands.clear();
+        ClearTrace();
+        return info.handle;
+    }
+
     emu_test::TempLab lab;
 
   private:
     std::string tracePath_ = (lab.scratch() / "trace").string();
     emu_test::ScopedEnv tracing_{"TESSEL_EMU_TRACE", tracePath_.c_str()};
+
+  protected:
+    DriverTap driver;
 };
