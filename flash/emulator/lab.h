@@ -36,10 +36,11 @@ struct IoctlFailure {
     int error;
 };
 
-// Answers the requests of one MPI function, optionally only those naming one configuration page,
-// with a chosen IOCStatus. Status 0 lets the request run and only adds the IOCLogInfo.
+// Answers the requests of one MPI function, optionally only those naming one configuration page
+// or action, with a chosen IOCStatus. Status 0 lets the request run and only adds the IOCLogInfo.
 struct ReplyStatusFault {
     uint8_t function = 0;
+    std::optional<uint8_t> action;
     std::optional<uint8_t> pageType;
     std::optional<uint8_t> pageNumber;
     std::optional<uint8_t> extPageType;
