@@ -5,13 +5,13 @@
 
 #include "flash/pal/mpi.h"
 #include "flash/pal/pal.h"
-#include "flash/pal/testing/emulated_pal.h"
+#include "flash/pal/testing/pal_fixture.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-class FirmwareTest : public EmulatedPalTest {
+class FirmwareTest : public PalTest {
   protected:
     // The controller at IOC 0 speaking `msgVersion`, with `more` description lines.
     void Describe(uint16_t msgVersion, const std::string& more = "") {

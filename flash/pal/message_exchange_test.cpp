@@ -5,7 +5,7 @@
 
 #include "flash/pal/mpi.h"
 #include "flash/pal/pal.h"
-#include "flash/pal/testing/emulated_pal.h"
+#include "flash/pal/testing/pal_fixture.h"
 
 namespace {
 
@@ -31,10 +31,10 @@ Bytes FactsReply() {
     return reply;
 }
 
-class MessageTest : public EmulatedPalTest {
+class MessageTest : public PalTest {
   protected:
     void SetUp() override {
-        EmulatedPalTest::SetUp();
+        PalTest::SetUp();
         Controller(0, kController);
         handle = DiscoverHandle();
     }

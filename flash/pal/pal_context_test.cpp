@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "flash/pal/pal.h"
-#include "flash/pal/testing/emulated_pal.h"
+#include "flash/pal/testing/pal_fixture.h"
 
 namespace {
 
-using PalCreateTest = EmulatedPalTest;
+using PalCreateTest = PalTest;
 
 TEST_F(PalCreateTest, AFailedCreateLeavesNoContextAndEveryOperationFails) {
     Controller(0);
@@ -76,7 +76,7 @@ TEST(PalGetVersion, FillsMajorMinorBuildAfterTheSize) {
     EXPECT_EQ(PAL_ERR_FAILED, PalGetVersion(nullptr));
 }
 
-using AdapterInfoTest = EmulatedPalTest;
+using AdapterInfoTest = PalTest;
 
 TEST_F(AdapterInfoTest, FillsFromTheDriverOnceAndCopiesOut) {
     const std::string described =

@@ -5,7 +5,7 @@
 
 #include "flash/pal/pal.h"
 #include "flash/pal/pal_context.h"
-#include "flash/pal/testing/emulated_pal.h"
+#include "flash/pal/testing/pal_fixture.h"
 
 namespace {
 
@@ -61,8 +61,7 @@ const NodeSearchCase kNodeSearchCases[] = {
      PAL_ERR_NO_DRIVER},
 };
 
-class DiscoverySearch : public EmulatedPalTest,
-                        public ::testing::WithParamInterface<NodeSearchCase> {};
+class DiscoverySearch : public PalTest, public ::testing::WithParamInterface<NodeSearchCase> {};
 
 TEST_P(DiscoverySearch, SearchesAndLoadsTheDriverInOrder) {
     const NodeSearchCase& c = GetParam();
@@ -86,7 +85,7 @@ TEST_P(DiscoverySearch, SearchesAndLoadsTheDriverInOrder) {
 INSTANTIATE_TEST_SUITE_P(Discovery, DiscoverySearch, ::testing::ValuesIn(kNodeSearchCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-using DiscoveryTest = EmulatedPalTest;
+using DiscoveryTest = PalTest;
 
 TEST_F(DiscoveryTest, ProbesEveryProcNumberAndKeepsSparseOnes) {
     for (unsigned ioc : {0u, 2u, 255u}) Controller(ioc, "pci_device_id = 0x0054\n");
@@ -183,7 +182,7 @@ const FilterCase kFilterCases[] = {
     {0x0000000F, 0x1234, true},
 };
 
-class DiscoveryFilter : public EmulatedPalTest, public ::testing::WithParamInterface<FilterCase> {};
+class DiscoveryFilter : public PalTest, public ::testing::WithParamInterface<FilterCase> {};
 
 TEST_P(DiscoveryFilter, KeepsOnlyTheFamiliesTheMaskEnables) {
     const FilterCase& c = GetParam();

@@ -5,16 +5,16 @@
 #include <vector>
 
 #include "flash/pal/pal.h"
-#include "flash/pal/testing/emulated_pal.h"
+#include "flash/pal/testing/pal_fixture.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-class ExchangeTest : public EmulatedPalTest {
+class ExchangeTest : public PalTest {
   protected:
     void SetUp() override {
-        EmulatedPalTest::SetUp();
+        PalTest::SetUp();
         Controller(7);
         handle = DiscoverHandle();
     }
