@@ -13,6 +13,8 @@ set(LAYERS
     "frontend:frontend,images,adapters,pal,base,facts"
     # Beside the layers: the controller emulator implements the platform's system-call seam.
     "emulator:emulator,pal,facts")
+# Tests may also drive the emulator, which stands in for the kernel.
+set(TESTS_MAY_USE emulator)
 
 get_filename_component(FLASH_DIR "${FLASH_DIR}" ABSOLUTE)
 set(layered "")
@@ -33,6 +35,9 @@ foreach(folder IN LISTS layered)
         foreach(line IN LISTS includes)
             string(REGEX REPLACE "^#include \"flash/([a-z_]+)/.*$" "\\1" used "${line}")
             if(NOT used IN_LIST layered OR used IN_LIST MAY_USE_${folder})
+                continue()
+            endif()
+            if(used IN_LIST TESTS_MAY_USE AND file MATCHES "(_test\\.cpp|/testing/[^/]+)$")
                 continue()
             endif()
             file(RELATIVE_PATH shown "${FLASH_DIR}" "${file}")

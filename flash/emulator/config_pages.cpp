@@ -95,6 +95,10 @@ PageKey RequestedPage(ByteReader request) {
     return key;
 }
 
+uint8_t RequestedAction(ByteReader request) {
+    return request.U8(kRequestAction);
+}
+
 std::string DescribeConfigRequest(ByteReader request) {
     PageKey key = RequestedPage(request);
     char text[64];

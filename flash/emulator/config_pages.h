@@ -21,6 +21,7 @@ constexpr uint8_t kConfigActionReadNvram = 6;
 // The page a configuration request names: type and number from its page header, the extended
 // type only for type 0x0F.
 PageKey RequestedPage(ByteReader request);
+uint8_t RequestedAction(ByteReader request);
 std::string DescribeConfigRequest(ByteReader request);
 
 int HandleConfigRequest(Controller& controller, MpiExchange& exchange);

@@ -40,17 +40,19 @@ int AsSysCallResult(int result) {
 
 int EmulatedOpen(const char* path, int flags) {
     int result = OpenDriverPath(LoadedLab(), &State().fds, path, flags);
-    TraceLine("open " + std::string(path ? path : "(null)") + " -> " + TraceResult(result));
+    if (Tracing())
+        TraceLine("open " + std::string(path ? path : "(null)") + " -> " + TraceResult(result));
     return AsSysCallResult(result);
 }
 
 int EmulatedClose(int fd) {
     int result = CloseDriverFd(&State().fds, fd);
-    TraceLine("close " + std::to_string(fd) + " -> " + TraceResult(result));
+    if (Tracing()) TraceLine("close " + std::to_string(fd) + " -> " + TraceResult(result));
     return AsSysCallResult(result);
 }
 
 int EmulatedIoctl(int fd, unsigned long request, void* arg) {
+    if (!Tracing()) return AsSysCallResult(HandleIoctl(LoadedLab(), State().fds, fd, request, arg));
     IoctlRecord record;
     int result = HandleIoctl(LoadedLab(), State().fds, fd, request, arg, &record);
     std::string line = "ioctl " + record.call + " -> " + TraceResult(result);
@@ -65,8 +67,9 @@ int EmulatedIoctl(int fd, unsigned long request, void* arg) {
 
 int EmulatedSystem(const char* command) {
     int status = RunShellCommand(&LoadedLab(), command);
-    TraceLine("system " + std::string(command ? command : "(null)") + " -> " +
-              std::to_string(status));
+    if (Tracing())
+        TraceLine("system " + std::string(command ? command : "(null)") + " -> " +
+                  std::to_string(status));
     return status;
 }
 
@@ -82,4 +85,5 @@ const SysCalls& PlatformSysCalls() {
 void EmulatorResetForTest() {
     emu::State().lab.reset();
     emu::State().fds.open.clear();
+    emu::ForgetTraceSetting();
 }

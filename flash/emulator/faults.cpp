@@ -16,6 +16,7 @@ const ReplyStatusFault* InjectedReplyStatus(const Faults& faults, ByteReader req
     PageKey page = RequestedPage(request);
     for (const ReplyStatusFault& fault : faults.replyStatuses) {
         if (fault.function != function) continue;
+        if (fault.action && *fault.action != RequestedAction(request)) continue;
         if (fault.pageType && *fault.pageType != page.type) continue;
         if (fault.pageNumber && *fault.pageNumber != page.number) continue;
         if (fault.extPageType && *fault.extPageType != page.extType) continue;

@@ -10,7 +10,7 @@ namespace emu {
 int InjectedIoctlError(const Faults& faults, IoctlKind kind);
 
 // The first reply_status fault that matches the request (function, and for configuration
-// requests the page it names), or null.
+// requests the page and action it names), or null.
 const ReplyStatusFault* InjectedReplyStatus(const Faults& faults, ByteReader request);
 
 }  // namespace emu

@@ -55,7 +55,8 @@ TEST(Faults, ReplyStatusAnswersTheChosenRequestsOnly) {
               "reply_status = function=0x04 page_type=0x09 page_number=5 status=0x0022 "
               "loginfo=0x31120101\n"
               "reply_status = function=0x03 status=0 loginfo=0x30000001\n"
-              "reply_status = function=0x12 status=0x0004\n");
+              "reply_status = function=0x12 status=0x0004\n"
+              "reply_status = function=0x04 page_type=0x09 page_number=0 action=1 status=0x0023\n");
     lab.Write("ioc0/regions/firmware.bin", "firmware");
     WritePages(lab);
 
@@ -73,6 +74,13 @@ TEST(Faults, ReplyStatusAnswersTheChosenRequestsOnly) {
                      .dataInBytes = 8});
     EXPECT_EQ(ReplyIocStatus(page0.reply), 0u);
     EXPECT_EQ(ReplyIocLogInfo(page0.reply), 0u);
+    // A fault of one action leaves the page's other actions alone.
+    CommandOutcome page0Current =
+        SendCommand({.message = ConfigRequest({.action = 1, .pageType = 9, .pageNumber = 0}),
+                     .replyBytes = 24,
+                     .dataInBytes = 8});
+    EXPECT_EQ(ReplyIocStatus(page0Current.reply), 0x0023u);
+    EXPECT_EQ(page0Current.dataIn, Bytes(8, 0xEE));
 
     // Status 0 lets the request run and only adds the log information.
     CommandOutcome facts = SendCommand({.message = FactsRequest(), .replyBytes = 80});

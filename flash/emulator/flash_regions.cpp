@@ -70,6 +70,23 @@ void BeginFirmwareReply(MpiExchange& exchange) {
     exchange.Reply().U8(kImageType, exchange.request.U8(kImageType));
 }
 
+RunningFirmwareIdentity ReadRunningFirmware(const Controller& controller) {
+    const ControllerDescription& description = controller.description;
+    RunningFirmwareIdentity identity{static_cast<uint16_t>(description.productId),
+                                     description.fwVersion};
+    // Only the header is read: facts are asked for on every run, the image may be megabytes.
+    uint8_t header[kFirmwareHeaderBytes];
+    std::ifstream in(RegionPath(controller, kImageTypeFirmware), std::ios::binary);
+    if (!in.read(reinterpret_cast<char*>(header), sizeof header)) return identity;
+    ByteReader image(header, sizeof header);
+    for (const FirmwareSignature& signature : kFirmwareSignatures) {
+        if (image.U32(signature.offset) != signature.value) return identity;
+    }
+    identity.productId = image.U16(kFwProductIdOffset);
+    identity.fwVersion = image.U32(kFwVersionOffset);
+    return identity;
+}
+
 }  // namespace
 
 const char* RegionFileName(uint8_t imageType) {
@@ -150,26 +167,15 @@ int HandleFirmwareUpload(Controller& controller, MpiExchange& exchange) {
     return 0;
 }
 
-RunningFirmwareIdentity RunningFirmware(const Controller& controller) {
-    const ControllerDescription& description = controller.description;
-    RunningFirmwareIdentity identity{static_cast<uint16_t>(description.productId),
-                                     description.fwVersion};
-    // Only the header is read: facts are asked for on every run, the image may be megabytes.
-    uint8_t header[kFirmwareHeaderBytes];
-    std::ifstream in(RegionPath(controller, kImageTypeFirmware), std::ios::binary);
-    if (!in.read(reinterpret_cast<char*>(header), sizeof header)) return identity;
-    ByteReader image(header, sizeof header);
-    for (const FirmwareSignature& signature : kFirmwareSignatures) {
-        if (image.U32(signature.offset) != signature.value) return identity;
-    }
-    identity.productId = image.U16(kFwProductIdOffset);
-    identity.fwVersion = image.U32(kFwVersionOffset);
-    return identity;
+RunningFirmwareIdentity RunningFirmware(Controller& controller) {
+    if (!controller.runningFirmware) controller.runningFirmware = ReadRunningFirmware(controller);
+    return *controller.runningFirmware;
 }
 
 bool PromotePendingFirmware(Controller& controller) {
     ControllerDescription& description = controller.description;
     if (!description.pendingFirmware) return true;
+    controller.runningFirmware.reset();
     if (!WriteFileAtomically(RegionPath(controller, kImageTypeFirmware),
                              ReadRegion(controller, kImageTypeBackup))) {
         return false;

@@ -247,6 +247,7 @@ TEST_F(RunningFirmware, FactsComeFromTheImageWhenItsSignaturesHold) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         lab_.Write("ioc2/regions/firmware.bin", AsText(c.region));
+        lab_.Reload();  // a run reads the firmware header once
         EXPECT_EQ(Reported(), c.expected);
     }
 }

@@ -20,7 +20,7 @@ constexpr size_t kMinRequestBytes = 12;
 constexpr size_t kMessageFunction = 3;
 
 Controller* FindController(Lab& lab, const IoctlHeader& header, IoctlRecord* record) {
-    record->call += " ioc" + std::to_string(header.iocNumber);
+    if (record) record->call += " ioc" + std::to_string(header.iocNumber);
     auto found = lab.controllers.find(header.iocNumber);
     return found == lab.controllers.end() ? nullptr : &found->second;
 }
@@ -71,9 +71,12 @@ int Command(Lab& lab, unsigned long request, void* arg, IoctlRecord* record) {
         return -EIO;
     }
     if (frame.messageLength < kMinRequestBytes) return -EINVAL;
-    char function[24];
-    std::snprintf(function, sizeof function, " function 0x%02x", frame.message[kMessageFunction]);
-    record->call += function;
+    if (record) {
+        char function[24];
+        std::snprintf(function, sizeof function, " function 0x%02x",
+                      frame.message[kMessageFunction]);
+        record->call += function;
+    }
     if ((frame.maxReplyBytes && !frame.replyBuffer) || (frame.dataInSize && !frame.dataIn) ||
         (frame.dataOutSize && !frame.dataOut)) {
         return -EFAULT;
@@ -82,27 +85,28 @@ int Command(Lab& lab, unsigned long request, void* arg, IoctlRecord* record) {
                          ByteReader(frame.dataOut, frame.dataOutSize),
                          ByteWriter(frame.dataIn, frame.dataInSize)};
     std::string detail;
-    int result = HandleMpiRequest(*controller, exchange, &detail);
+    int result = HandleMpiRequest(*controller, exchange, record ? &detail : nullptr);
     if (!detail.empty()) record->call += " " + detail;
     if (result) return result;
-    record->iocStatus = exchange.Status();
+    if (record) record->iocStatus = exchange.Status();
     ByteWriter(frame.replyBuffer, frame.maxReplyBytes)
         .Copy(0, exchange.reply.data(),
               std::min<size_t>(frame.maxReplyBytes, exchange.replyLength));
     return 0;
 }
 
+std::string RequestName(unsigned long request) {
+    if (const char* name = IoctlName(request)) return name;
+    char number[24];
+    std::snprintf(number, sizeof number, "0x%08lx", request);
+    return number;
+}
+
 }  // namespace
 
 int HandleIoctl(Lab& lab, const FdTable& fds, int fd, unsigned long request, void* arg,
                 IoctlRecord* record) {
-    if (const char* name = IoctlName(request)) {
-        record->call = name;
-    } else {
-        char number[24];
-        std::snprintf(number, sizeof number, "0x%08lx", request);
-        record->call = number;
-    }
+    if (record) record->call = RequestName(request);
     const OpenNode* node = FindOpenNode(fds, fd);
     if (!node) return -EBADF;
     if (node->kind != NodeKind::kControlDevice) return -ENOTTY;

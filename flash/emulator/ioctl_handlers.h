@@ -17,8 +17,8 @@ struct IoctlRecord {
     std::optional<uint16_t> iocStatus;  // from the reply of a request the controller answered
 };
 
-// 0, or the negated errno of the failing call.
+// 0, or the negated errno of the failing call. Without a record no trace text is built.
 int HandleIoctl(Lab& lab, const FdTable& fds, int fd, unsigned long request, void* arg,
-                IoctlRecord* record);
+                IoctlRecord* record = nullptr);
 
 }  // namespace emu

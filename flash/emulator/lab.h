@@ -36,10 +36,11 @@ struct IoctlFailure {
     int error;
 };
 
-// Answers the requests of one MPI function, optionally only those naming one configuration page,
-// with a chosen IOCStatus. Status 0 lets the request run and only adds the IOCLogInfo.
+// Answers the requests of one MPI function, optionally only those naming one configuration page
+// or action, with a chosen IOCStatus. Status 0 lets the request run and only adds the IOCLogInfo.
 struct ReplyStatusFault {
     uint8_t function = 0;
+    std::optional<uint8_t> action;
     std::optional<uint8_t> pageType;
     std::optional<uint8_t> pageNumber;
     std::optional<uint8_t> extPageType;
@@ -105,11 +106,20 @@ struct Page {
     }
 };
 
+// What IOC facts and MPTIOCINFO report of the firmware the controller runs.
+struct RunningFirmwareIdentity {
+    uint16_t productId;
+    uint32_t fwVersion;
+};
+
 struct Controller {
     unsigned iocNumber = 0;
     std::filesystem::path dir;
     ControllerDescription description;
     std::map<PageKey, Page> pages;
+    // Facts are asked for many times a run: the firmware region's header is read at the first
+    // request and again only after the emulator rewrites that region.
+    std::optional<RunningFirmwareIdentity> runningFirmware;
 };
 
 struct Lab {

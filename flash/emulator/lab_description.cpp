@@ -156,7 +156,7 @@ bool AddFailingIoctl(std::string_view value, ControllerDescription* description,
 }
 
 // reply_status = function=<n> status=<n> [loginfo=<n>] [page_type=<n>] [page_number=<n>]
-//                [ext_page_type=<n>]
+//                [ext_page_type=<n>] [action=<n>]
 bool AddReplyStatus(std::string_view value, ControllerDescription* description, std::string* why) {
     ReplyStatusFault fault;
     bool haveFunction = false;
@@ -186,6 +186,8 @@ bool AddReplyStatus(std::string_view value, ControllerDescription* description, 
             fault.pageNumber = static_cast<uint8_t>(n);
         } else if (name == "ext_page_type") {
             fault.extPageType = static_cast<uint8_t>(n);
+        } else if (name == "action") {
+            fault.action = static_cast<uint8_t>(n);
         } else {
             *why = "\"" + std::string(name) + "\" is not a field of reply_status";
             return false;
@@ -198,6 +200,10 @@ bool AddReplyStatus(std::string_view value, ControllerDescription* description, 
     // Only configuration requests name a page.
     if ((fault.pageType || fault.pageNumber || fault.extPageType) && fault.function != 0x04) {
         *why = "page_type, page_number and ext_page_type go with function=0x04 only";
+        return false;
+    }
+    if (fault.action && fault.function != 0x04) {
+        *why = "action goes with function=0x04 only";
         return false;
     }
     description->faults.replyStatuses.push_back(fault);

@@ -1,7 +1,10 @@
 #include "flash/emulator/lab_files.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <fstream>
 #include <system_error>
@@ -11,15 +14,24 @@
 namespace emu {
 
 bool ReadWholeFile(const std::filesystem::path& path, std::string* contents) {
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    if (!in) return false;
-    // One read of the whole file: regions of several megabytes are read on every upload.
-    const std::streamoff size = in.tellg();
-    if (size < 0) return false;
-    contents->resize(static_cast<size_t>(size));
-    in.seekg(0);
-    in.read(contents->data(), size);
-    return in.gcount() == size && !in.bad();
+    // One read of the whole file: regions of several megabytes are read on every upload, and a
+    // lab of many controllers has hundreds of small page files to read at start-up.
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat info;
+    bool read = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    if (read) {
+        contents->resize(static_cast<size_t>(info.st_size));
+        size_t done = 0;
+        while (read && done < contents->size()) {
+            ssize_t got = ::read(fd, contents->data() + done, contents->size() - done);
+            if (got < 0 && errno == EINTR) continue;
+            read = got > 0;
+            if (read) done += static_cast<size_t>(got);
+        }
+    }
+    ::close(fd);
+    return read;
 }
 
 bool WriteFileAtomically(const std::filesystem::path& path, std::string_view contents) {

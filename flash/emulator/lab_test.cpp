@@ -37,6 +37,8 @@ TEST(Lab, AMalformedControllerIsNamedAndLeftOut) {
         {"controller.conf", "fail_ioctl = reboot\n", "controller.conf:1:"},
         {"controller.conf", "reply_status = function=0x09 page_type=9 status=1\n",
          "controller.conf:1:"},
+        {"controller.conf", "reply_status = function=0x09 action=1 status=1\n",
+         "status=1: action goes with function=0x04 only"},
         {"controller.conf", "driver_version = 0123456789012345678901234567890123\n",
          "controller.conf:1:"},
         {"pages/09-5.nvram.hex", "00 02 05 09\n00 00 0g 00\n", "09-5.nvram.hex:2: \"0g\""},

@@ -93,6 +93,7 @@ bool ParseNumber(std::string_view text, uint64_t maxValue, uint64_t* value) {
 
 bool ParseHexBytes(std::string_view text, std::vector<uint8_t>* bytes, TextProblem* problem) {
     bytes->clear();
+    bytes->reserve(text.size() / 3);  // "xx " per byte at most
     return ForEachLine(text, [&](unsigned number, std::string_view line) {
         line = WithoutComment(line);
         size_t i = 0;

@@ -88,7 +88,7 @@ int HandleMpiRequest(Controller& controller, MpiExchange& exchange, std::string*
         return 0;
     }
     if (request.size() < function->requestBytes) return -EINVAL;
-    *detail = function->describe(request);
+    if (detail) *detail = function->describe(request);
     BeginReply(exchange, code, function->replyBytes);
 
     const ReplyStatusFault* fault = InjectedReplyStatus(controller.description.faults, request);

@@ -45,8 +45,8 @@ struct MpiExchange {
 };
 
 // 0 with the reply built, or the negated errno of a request the driver refuses (a message too
-// short for its function, a lab that cannot be written). `detail` gets the request's fields for
-// the trace.
+// short for its function, a lab that cannot be written). `detail`, when given, gets the request's
+// fields for the trace.
 int HandleMpiRequest(Controller& controller, MpiExchange& exchange, std::string* detail);
 
 }  // namespace emu

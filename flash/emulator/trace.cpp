@@ -4,16 +4,43 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <optional>
 
 #include "flash/emulator/error_names.h"
 
 namespace emu {
+namespace {
+
+// Empty: tracing is off.
+std::optional<std::string>& TracePath() {
+    static std::optional<std::string> path;
+    return path;
+}
+
+const std::string& TraceFile() {
+    std::optional<std::string>& path = TracePath();
+    if (!path) {
+        const char* setting = std::getenv("TESSEL_EMU_TRACE");
+        path = setting ? setting : "";
+    }
+    return *path;
+}
+
+}  // namespace
+
+bool Tracing() {
+    return !TraceFile().empty();
+}
+
+void ForgetTraceSetting() {
+    TracePath().reset();
+}
 
 void TraceLine(std::string_view line) {
-    const char* path = std::getenv("TESSEL_EMU_TRACE");
-    if (!path || !*path) return;
+    const std::string& path = TraceFile();
+    if (path.empty()) return;
     // One append per line, so the lines of consecutive runs never interleave mid-line.
-    int fd = ::open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     if (fd < 0) return;
     std::string text(line);
     text += '\n';

@@ -1,28 +1,26 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "flash/pal/pal.h"
-#include "flash/pal/testing/fake_kernel.h"
 #include "flash/pal/testing/pal_fixture.h"
 
 namespace {
 
-TEST(PalCreate, AFailedCreateLeavesNoContextAndEveryOperationFails) {
-    FakeKernel kernel;
-    kernel.nodes.insert("/dev/mptctl_sas");
-    kernel.Controller(0);
-    ASSERT_EQ(PAL_OK, PalCreate());
-    uint32_t count = 0;
-    ASSERT_EQ(PAL_OK, PalOpen(kPalAccessMaskSas, &count));
+using PalCreateTest = PalTest;
+
+TEST_F(PalCreateTest, AFailedCreateLeavesNoContextAndEveryOperationFails) {
+    Controller(0);
+    uint32_t count = Discover();
     AdapterInfo info{};
     ASSERT_EQ(PAL_OK, PalGetAdapterInfo(0, &info));
     const uint32_t handle = info.handle;
 
     PalFailNextCreateForTest();
     EXPECT_EQ(PAL_ERR_NO_MEMORY, PalCreate());
-    kernel.log.clear();
+    ClearTrace();
 
     // The old context is gone with the failed create; nothing may touch it or the driver.
     uint8_t buffer[256] = {};
@@ -47,28 +45,22 @@ TEST(PalCreate, AFailedCreateLeavesNoContextAndEveryOperationFails) {
     EXPECT_NE(PAL_OK, PalConfigRead(handle, 0, 0x09, 5, 0, 3, buffer, &size));
     size = sizeof buffer;
     EXPECT_NE(PAL_OK, PalConfigWrite(handle, 0, 0x09, 5, 0, 3, buffer, &size));
-    EXPECT_TRUE(kernel.log.empty());
+    EXPECT_EQ(TraceLines{}, Trace());
 
     // The next create starts afresh.
     ASSERT_EQ(PAL_OK, PalCreate());
     EXPECT_EQ(PAL_ERR_INDEX_RANGE, PalGetAdapterInfo(0, &info));
     EXPECT_EQ(PAL_OK, PalOpen(kPalAccessMaskSas, &count));
     EXPECT_EQ(1u, count);
-    PalDestroyForTest();
 }
 
-TEST(PalCreate, ReleasesThePreviousContext) {
-    FakeKernel kernel;
-    kernel.nodes.insert("/dev/mptctl_sas");
-    kernel.Controller(0);
-    ASSERT_EQ(PAL_OK, PalCreate());
-    uint32_t count = 0;
-    ASSERT_EQ(PAL_OK, PalOpen(kPalAccessMaskSas, &count));
+TEST_F(PalCreateTest, ReleasesThePreviousContext) {
+    Controller(0);
+    Discover();
     ASSERT_EQ(PAL_OK, PalCreate());
     AdapterInfo info{};
     EXPECT_EQ(PAL_ERR_INDEX_RANGE, PalGetAdapterInfo(0, &info));
     EXPECT_EQ(PAL_ERR_NO_SUCH_ADAPTER, PalGetAdapterInfo(0x01000001, &info));
-    PalDestroyForTest();
 }
 
 TEST(PalGetVersion, FillsMajorMinorBuildAfterTheSize) {
@@ -87,35 +79,30 @@ TEST(PalGetVersion, FillsMajorMinorBuildAfterTheSize) {
 using AdapterInfoTest = PalTest;
 
 TEST_F(AdapterInfoTest, FillsFromTheDriverOnceAndCopiesOut) {
-    FakeController& controller = kernel.Controller(3);
-    controller.adapterType = 0x0A0B0C0D;
-    controller.pciId = 0x0058;
-    controller.hwRev = 0x108;
-    controller.subSystemDevice = 0x3020;
-    controller.subSystemVendor = 0x1000;
-    controller.numDevices = 12;
-    controller.fwVersion = 0x01020304;
-    controller.biosVersion = 0x00060400;
-    controller.driverVersion = "3.04.10";
-    controller.hostId = 7;
-    controller.pciInfo = 0x04A3;
-    controller.adapterWord = 0x11223344;
-    kernel.Controller(1);
+    const std::string described =
+        "adapter_type = 0x0A0B0C0D\npci_device_id = 0x0058\npci_revision = 0xF8\n"
+        "subsystem_device_id = 0x3020\nsubsystem_vendor_id = 0x1000\nnum_devices = 12\n"
+        "fw_version = 0x01020304\nbios_version = 0x00060400\ndriver_version = 3.04.10\n"
+        "host_id = 7\npci_bus = 0x04\npci_device = 3\npci_function = 5\n"
+        "adapter_word = 0x11223344\n";
+    Controller(3, described);
+    Controller(1);
     Discover();
-    const size_t infoRequestsAtDiscovery = kernel.infoRequests.size();
+    const std::string kInfoToIoc3 = "ioctl MPTIOCINFO ioc3 ";
+    const size_t infoRequestsAtDiscovery = CountPrefix(Trace(), kInfoToIoc3);
 
     AdapterInfo info;
     std::memset(&info, 0xEE, sizeof info);
     ASSERT_EQ(PAL_OK, PalGetAdapterInfo(1, &info));
-    ASSERT_EQ(infoRequestsAtDiscovery + 1, kernel.infoRequests.size());
-    EXPECT_EQ((std::vector<uint8_t>{3, 0, 0, 0, 0, 0, 0, 0, 92, 0, 0, 0}),
-              kernel.infoRequests.back());
+    // The header's exact bytes are the encoder's test (mpt_ioctl_test.cpp); the driver refuses a
+    // structure size other than 92 and answers the IOC it names.
+    ASSERT_EQ(infoRequestsAtDiscovery + 1, CountPrefix(Trace(), kInfoToIoc3));
     EXPECT_EQ(0x01000002u, info.handle);
     EXPECT_EQ(0u, info.reserved0);
     EXPECT_EQ(0x0A0B0C0Du, info.adapterType);
     EXPECT_EQ(1u, info.index);
     EXPECT_EQ(0x0058u, info.pciDeviceId);
-    EXPECT_EQ(0x108u, info.pciRevision);
+    EXPECT_EQ(0xF8u, info.pciRevision);
     EXPECT_EQ(0x3020u, info.subsystemDeviceId);
     EXPECT_EQ(0x1000u, info.subsystemVendorId);
     EXPECT_EQ(12u, info.numDevices);
@@ -127,11 +114,14 @@ TEST_F(AdapterInfoTest, FillsFromTheDriverOnceAndCopiesOut) {
     EXPECT_EQ(0x11223344u, info.adapterWord);
 
     // Later calls, by index or by handle, copy the stored block.
-    controller.pciId = 0x0059;
+    std::string changed = described;
+    changed.replace(changed.find("0x0058"), 6, "0x0059");
+    Controller(3, changed);
+    lab.Reload();
     AdapterInfo again{};
     ASSERT_EQ(PAL_OK, PalGetAdapterInfo(info.handle, &again));
     ASSERT_EQ(PAL_OK, PalGetAdapterInfo(1, &again));
-    EXPECT_EQ(infoRequestsAtDiscovery + 1, kernel.infoRequests.size());
+    EXPECT_EQ(infoRequestsAtDiscovery + 1, CountPrefix(Trace(), kInfoToIoc3));
     EXPECT_EQ(0x0058u, again.pciDeviceId);
     EXPECT_EQ(info.handle, again.handle);
     EXPECT_STREQ(info.driverVersion, again.driverVersion);

@@ -4,150 +4,164 @@
 #include <vector>
 
 #include "flash/pal/pal.h"
-#include "flash/pal/testing/fake_kernel.h"
+#include "flash/pal/pal_context.h"
 #include "flash/pal/testing/pal_fixture.h"
 
 namespace {
 
-using Lines = std::vector<std::string>;
-
-const std::string kOpenSas = "open /dev/mptctl_sas O_RDWR";
-const std::string kOpenLegacy = "open /dev/mptctl O_RDWR";
+const std::string kSasOpens = "open /dev/mptctl_sas -> 1000";
+const std::string kSasMissing = "open /dev/mptctl_sas -> -1 ENOENT";
+const std::string kLegacyOpens = "open /dev/mptctl -> 1000";
+const std::string kLegacyMissing = "open /dev/mptctl -> -1 ENOENT";
 const std::string kModprobeSas = "system /sbin/modprobe mptctl_sas 2>/dev/null";
 const std::string kModprobeLegacy = "system /sbin/modprobe mptctl 2>/dev/null";
-const std::string kMknod = "system /bin/mknod /dev/mptctl c 10 220";
+const std::string kMknod = "system /bin/mknod /dev/mptctl c 10 220 -> 0";
+
+// The calls up to the first /proc probe: the driver search of a discovery.
+TraceLines NodeSearch(const TraceLines& trace) {
+    TraceLines search;
+    for (const std::string& line : trace) {
+        if (line.find("/proc/") != std::string::npos) break;
+        search.push_back(line);
+    }
+    return search;
+}
 
 struct NodeSearchCase {
     const char* name;
-    Lines presentNodes;
-    // The shell command that makes its node appear, or empty.
-    std::string creatingCommand;
-    std::string createdNode;
-    Lines expected;
+    const char* machine;  // machine.conf
+    TraceLines expected;
     uint32_t status;
 };
 
 const NodeSearchCase kNodeSearchCases[] = {
-    {"SasNodePresent", {"/dev/mptctl_sas"}, "", "", {kOpenSas}, PAL_OK},
+    {"SasNodePresent", "", {kSasOpens}, PAL_OK},
     {"SasModuleLoaded",
-     {},
-     "/sbin/modprobe mptctl_sas 2>/dev/null",
-     "/dev/mptctl_sas",
-     {kOpenSas, kModprobeSas, kOpenSas},
+     "driver_loaded = no\n",
+     {kSasMissing, kModprobeSas + " -> 0", kSasOpens},
      PAL_OK},
     {"LegacyNodePresent",
-     {"/dev/mptctl"},
-     "",
-     "",
-     {kOpenSas, kModprobeSas, kOpenSas, kOpenLegacy},
+     "driver = mptctl\n",
+     {kSasMissing, kModprobeSas + " -> 256", kSasMissing, kLegacyOpens},
      PAL_OK},
     {"LegacyModuleLoaded",
-     {},
-     "/sbin/modprobe mptctl 2>/dev/null",
-     "/dev/mptctl",
-     {kOpenSas, kModprobeSas, kOpenSas, kOpenLegacy, kModprobeLegacy, kOpenLegacy},
+     "driver = mptctl\ndriver_loaded = no\n",
+     {kSasMissing, kModprobeSas + " -> 256", kSasMissing, kLegacyMissing, kModprobeLegacy + " -> 0",
+      kLegacyOpens},
      PAL_OK},
     {"LegacyNodeCreated",
-     {},
-     "/bin/mknod /dev/mptctl c 10 220",
-     "/dev/mptctl",
-     {kOpenSas, kModprobeSas, kOpenSas, kOpenLegacy, kModprobeLegacy, kOpenLegacy, kMknod,
-      kOpenLegacy},
+     "driver = mptctl\ndriver_node = no\n",
+     {kSasMissing, kModprobeSas + " -> 256", kSasMissing, kLegacyMissing, kModprobeLegacy + " -> 0",
+      kLegacyMissing, kMknod, kLegacyOpens},
      PAL_OK},
     {"NoDriver",
-     {},
-     "",
-     "",
-     {kOpenSas, kModprobeSas, kOpenSas, kOpenLegacy, kModprobeLegacy, kOpenLegacy, kMknod,
-      kOpenLegacy},
+     "driver = none\n",
+     {kSasMissing, kModprobeSas + " -> 256", kSasMissing, kLegacyMissing,
+      kModprobeLegacy + " -> 256", kLegacyMissing, kMknod, "open /dev/mptctl -> -1 ENODEV"},
      PAL_ERR_NO_DRIVER},
 };
 
-TEST(Discovery, SearchesAndLoadsTheDriverInOrder) {
-    for (const NodeSearchCase& c : kNodeSearchCases) {
-        SCOPED_TRACE(c.name);
-        ASSERT_EQ(PAL_OK, PalCreate());
-        FakeKernel kernel;
-        kernel.nodes.insert(c.presentNodes.begin(), c.presentNodes.end());
-        if (!c.creatingCommand.empty()) kernel.commandCreates[c.creatingCommand] = c.createdNode;
-        kernel.Controller(0);
+class DiscoverySearch : public PalTest, public ::testing::WithParamInterface<NodeSearchCase> {};
 
-        uint32_t count = 99;
-        EXPECT_EQ(c.status, PalOpen(kPalAccessMaskSas, &count));
-        EXPECT_EQ(c.expected, kernel.NodeSearch());
-        if (c.status == PAL_OK) {
-            EXPECT_EQ(1u, count);
-            // The node is held for the whole discovery and closed at its end.
-            EXPECT_EQ("close", kernel.log.back());
-        } else {
-            EXPECT_EQ(0u, count);
-            EXPECT_EQ(c.expected, kernel.log);  // no /proc probe, no ioctl
-        }
-        EXPECT_EQ(0u, kernel.OpenDescriptors());
-        EXPECT_EQ(Lines{}, kernel.errors);
-        PalDestroyForTest();
+TEST_P(DiscoverySearch, SearchesAndLoadsTheDriverInOrder) {
+    const NodeSearchCase& c = GetParam();
+    lab.Write("machine.conf", c.machine);
+    Controller(0);
+
+    uint32_t count = 99;
+    EXPECT_EQ(c.status, PalOpen(kPalAccessMaskSas, &count));
+    TraceLines trace = Trace();
+    EXPECT_EQ(c.expected, NodeSearch(trace));
+    if (c.status == PAL_OK) {
+        EXPECT_EQ(1u, count);
+        // The node is held for the whole discovery and closed at its end.
+        EXPECT_EQ("close 1000 -> 0", trace.back());
+    } else {
+        EXPECT_EQ(0u, count);
+        EXPECT_EQ(c.expected, trace);  // no /proc probe, no ioctl
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Discovery, DiscoverySearch, ::testing::ValuesIn(kNodeSearchCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 using DiscoveryTest = PalTest;
 
 TEST_F(DiscoveryTest, ProbesEveryProcNumberAndKeepsSparseOnes) {
-    for (uint32_t ioc : {0u, 2u, 255u}) kernel.Controller(ioc).pciId = 0x0054;
+    for (unsigned ioc : {0u, 2u, 255u}) Controller(ioc, "pci_device_id = 0x0054\n");
 
     EXPECT_EQ(3u, Discover());
 
-    Lines probes;
-    for (const std::string& line : kernel.log) {
+    TraceLines probes;
+    for (const std::string& line : Trace()) {
         if (line.find("/proc/") != std::string::npos) probes.push_back(line);
     }
     ASSERT_EQ(256u, probes.size());
     for (uint32_t ioc = 0; ioc < 256; ++ioc) {
-        EXPECT_EQ("open /proc/mpt/ioc" + std::to_string(ioc) + " O_RDONLY", probes[ioc]);
+        // Read-only: an entry opened for writing answers EISDIR.
+        bool present = ioc == 0 || ioc == 2 || ioc == 255;
+        EXPECT_EQ(
+            "open /proc/mpt/ioc" + std::to_string(ioc) + (present ? " -> 1001" : " -> -1 ENOENT"),
+            probes[ioc]);
     }
 
     const struct {
         uint32_t ioc;
         uint32_t handle;
     } expected[] = {{0, 0x01000001}, {2, 0x01000002}, {255, 0x01000003}};
+    // One facts request per controller, to the right IOC number, and the whole reply kept.
+    TraceLines facts;
+    for (const std::string& line : Trace()) {
+        if (line.starts_with("ioctl MPTCOMMAND")) facts.push_back(line);
+    }
+    ASSERT_EQ(3u, facts.size());
+    const PalContext* pal = PalCurrentContext();
+    ASSERT_EQ(3u, pal->adapters.size());
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ("ioctl MPTCOMMAND ioc" + std::to_string(expected[i].ioc) + " function 0x03 -> 0",
+                  facts[i]);
+        const auto& reply = pal->adapters[i].facts;
+        EXPECT_EQ(20, reply[2]) << "MsgLength of the 80-byte facts reply";
+        EXPECT_EQ(0x01200000u, uint32_t{reply[56]} | reply[57] << 8 | reply[58] << 16 |
+                                   uint32_t{reply[59]} << 24)
+            << "FWVersion";
+    }
+
     for (uint32_t index = 0; index < 3; ++index) {
         AdapterInfo info{};
         ASSERT_EQ(PAL_OK, PalGetAdapterInfo(index, &info));
         EXPECT_EQ(expected[index].handle, info.handle);
         EXPECT_EQ(index, info.index);
-        EXPECT_EQ("ioctl MPTIOCINFO " + std::to_string(expected[index].ioc), kernel.log.end()[-2]);
+        EXPECT_EQ("ioctl MPTIOCINFO ioc" + std::to_string(expected[index].ioc) + " -> 0",
+                  Trace().end()[-2]);
     }
     AdapterInfo info{};
     EXPECT_EQ(PAL_ERR_INDEX_RANGE, PalGetAdapterInfo(3, &info));
-
-    // One facts request per controller, to the right IOC number.
-    ASSERT_EQ(3u, kernel.commands.size());
-    for (size_t i = 0; i < 3; ++i) {
-        EXPECT_EQ(expected[i].ioc, kernel.commands[i].ioc);
-        EXPECT_EQ(0x03, kernel.commands[i].message.at(3));
-        EXPECT_EQ(80u, kernel.commands[i].maxReplyBytes);
-    }
 }
 
 TEST_F(DiscoveryTest, EveryDriverCallOpensItsOwnNodeAndClosesIt) {
-    kernel.Controller(0);
-    kernel.Controller(1).infoFails = true;
+    Controller(0);
+    Controller(1, "fail_ioctl = iocinfo ENODEV\n");
     Discover();
     AdapterInfo info{};
     PalGetAdapterInfo(0, &info);
     PalHardReset(info.handle);
 
+    TraceLines trace = Trace();
     size_t ioctls = 0;
-    for (size_t i = 0; i < kernel.log.size(); ++i) {
-        if (kernel.log[i].rfind("ioctl ", 0) != 0) continue;
+    for (size_t i = 0; i < trace.size(); ++i) {
+        if (!trace[i].starts_with("ioctl ")) continue;
         ++ioctls;
         ASSERT_GT(i, 0u);
-        ASSERT_LT(i + 1, kernel.log.size());
-        EXPECT_EQ(kOpenSas, kernel.log[i - 1]) << kernel.log[i];
-        EXPECT_EQ("close", kernel.log[i + 1]) << kernel.log[i];
+        ASSERT_LT(i + 1, trace.size());
+        const std::string opened = "open /dev/mptctl_sas -> ";
+        ASSERT_TRUE(trace[i - 1].starts_with(opened)) << trace[i];
+        EXPECT_EQ("close " + trace[i - 1].substr(opened.size()) + " -> 0", trace[i + 1])
+            << trace[i];
     }
     // Two information requests and two facts requests at discovery, one of each afterwards.
     EXPECT_EQ(6u, ioctls);
-    EXPECT_EQ(0u, kernel.CountLog("system "));
+    EXPECT_EQ(0u, CountPrefix(trace, "system "));
 }
 
 struct FilterCase {
@@ -168,44 +182,43 @@ const FilterCase kFilterCases[] = {
     {0x0000000F, 0x1234, true},
 };
 
-TEST(DiscoveryFilter, KeepsOnlyTheFamiliesTheMaskEnables) {
-    for (const FilterCase& c : kFilterCases) {
-        SCOPED_TRACE(testing::Message()
-                     << std::hex << "mask " << c.accessMask << " id " << c.pciId);
-        ASSERT_EQ(PAL_OK, PalCreate());
-        FakeKernel kernel;
-        kernel.nodes.insert("/dev/mptctl_sas");
-        kernel.Controller(4).pciId = c.pciId;
+class DiscoveryFilter : public PalTest, public ::testing::WithParamInterface<FilterCase> {};
 
-        uint32_t count = 0;
-        ASSERT_EQ(PAL_OK, PalOpen(c.accessMask, &count));
-        EXPECT_EQ(1u, count);  // dropped or not, it is counted
-        AdapterInfo info{};
-        EXPECT_EQ(c.kept ? PAL_OK : PAL_ERR_FAILED, PalGetAdapterInfo(0, &info));
-        // A dropped controller is asked nothing more.
-        EXPECT_EQ(c.kept ? 1u : 0u, kernel.commands.size());
-        PalDestroyForTest();
-    }
+TEST_P(DiscoveryFilter, KeepsOnlyTheFamiliesTheMaskEnables) {
+    const FilterCase& c = GetParam();
+    Controller(4, "pci_device_id = " + std::to_string(c.pciId) + "\n");
+
+    uint32_t count = 0;
+    ASSERT_EQ(PAL_OK, PalOpen(c.accessMask, &count));
+    EXPECT_EQ(1u, count);  // dropped or not, it is counted
+    AdapterInfo info{};
+    EXPECT_EQ(c.kept ? PAL_OK : PAL_ERR_FAILED, PalGetAdapterInfo(0, &info));
+    // A dropped controller is asked nothing more.
+    EXPECT_EQ(c.kept ? 1u : 0u, CountPrefix(Trace(), "ioctl MPTCOMMAND"));
 }
 
+INSTANTIATE_TEST_SUITE_P(Discovery, DiscoveryFilter, ::testing::ValuesIn(kFilterCases));
+
 TEST_F(DiscoveryTest, DroppedControllersStayCountedAndUseUpAHandle) {
-    kernel.Controller(0).pciId = 0x0060;  // dropped
-    kernel.Controller(1).pciId = 0x0062;
-    kernel.Controller(2).infoFails = true;  // no information: kept unfiltered
-    kernel.Controller(3).pciId = 0x0054;
+    Controller(0, "pci_device_id = 0x0060\n");  // dropped
+    Controller(1, "pci_device_id = 0x0062\n");
+    Controller(2, "fail_ioctl = iocinfo ENODEV\n");  // no information: kept unfiltered
+    Controller(3, "pci_device_id = 0x0054\n");
 
     EXPECT_EQ(4u, Discover());
-    Lines factsTo;
-    for (const SentCommand& command : kernel.commands)
-        factsTo.push_back(std::to_string(command.ioc));
-    EXPECT_EQ((Lines{"1", "2", "3"}), factsTo);
+    TraceLines factsTo;
+    for (const std::string& line : Trace()) {
+        if (line.starts_with("ioctl MPTCOMMAND")) factsTo.push_back(line.substr(17, 4));
+    }
+    EXPECT_EQ((TraceLines{"ioc1", "ioc2", "ioc3"}), factsTo);
 
     AdapterInfo info{};
     ASSERT_EQ(PAL_OK, PalGetAdapterInfo(0, &info));
     EXPECT_EQ(0x01000002u, info.handle);
     // The controller without information is listed, but describing it needs the driver again.
     EXPECT_EQ(0xFFFFFFFFu, PalGetAdapterInfo(1, &info));
-    kernel.Controller(2).infoFails = false;
+    Controller(2);
+    lab.Reload();
     ASSERT_EQ(PAL_OK, PalGetAdapterInfo(1, &info));
     EXPECT_EQ(0x01000003u, info.handle);
     ASSERT_EQ(PAL_OK, PalGetAdapterInfo(0x01000004, &info));
@@ -223,10 +236,11 @@ TEST_F(DiscoveryTest, DroppedControllersStayCountedAndUseUpAHandle) {
 }
 
 TEST_F(DiscoveryTest, NoControllersIsNoFailure) {
+    lab.Write("machine.conf", "driver = mptctl_sas\n");
     EXPECT_EQ(0u, Discover());
     AdapterInfo info{};
     EXPECT_EQ(PAL_ERR_INDEX_RANGE, PalGetAdapterInfo(0, &info));
-    EXPECT_EQ(0u, kernel.CountLog("ioctl"));
+    EXPECT_EQ(0u, CountPrefix(Trace(), "ioctl"));
 }
 
 }  // namespace

@@ -1,9 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
 #include <vector>
 
 #include "flash/pal/pal.h"
-#include "flash/pal/testing/fake_kernel.h"
 #include "flash/pal/testing/pal_fixture.h"
 
 namespace {
@@ -14,7 +15,7 @@ class ExchangeTest : public PalTest {
   protected:
     void SetUp() override {
         PalTest::SetUp();
-        kernel.Controller(7);
+        Controller(7);
         handle = DiscoverHandle();
     }
 
@@ -34,12 +35,19 @@ class ExchangeTest : public PalTest {
 };
 
 TEST_F(ExchangeTest, CarriesRequestDataAndReplyThroughTheCommandStructure) {
-    // An upload-shaped request with data both ways, so every buffer is exercised.
-    Bytes message = {0x01, 0x00, 0x00, 0x12, 0xAA, 0xBB, 0xCC, 0xDD};
+    // An upload of six bytes with data both ways, so every buffer is exercised.
+    Bytes message(28, 0);
+    message[0] = 0x01;  // the running firmware
+    message[3] = 0x12;
+    message[4] = 0xAA;
+    message[5] = 0xBB;
+    message[6] = 0xCC;
+    message[7] = 0xDD;
+    message[24] = 6;
     Bytes reply(24, 0xEE);
     Bytes dataOut = {1, 2, 3, 4, 5};
     Bytes dataIn(6, 0xEE);
-    kernel.Controller(7).uploadImage = {9, 8, 7, 6, 5, 4, 3, 2};
+    lab.Write("ioc7/regions/firmware.bin", std::string{9, 8, 7, 6, 5, 4, 3, 2});
     PalRequest request = Request(message, reply);
     request.dataOutLength = static_cast<uint32_t>(dataOut.size());
     request.dataOut = dataOut.data();
@@ -48,19 +56,19 @@ TEST_F(ExchangeTest, CarriesRequestDataAndReplyThroughTheCommandStructure) {
     request.timeoutSeconds = 30;
 
     ASSERT_EQ(PAL_OK, PalExchange(&request));
-    ASSERT_EQ(1u, kernel.commands.size());
-    const SentCommand& sent = kernel.commands[0];
+    ASSERT_EQ(1u, driver.commands.size());
+    const TappedCommand& sent = driver.commands[0];
     EXPECT_EQ(sizeof(void*) == 8 ? 0xC0486D14ul : 0xC0386D14ul, sent.requestNumber);
-    EXPECT_EQ(sizeof(void*) == 8 ? 72u : 56u, sent.maxDataSize);
-    EXPECT_EQ(7u, sent.ioc);
-    EXPECT_EQ(0u, sent.port);
-    EXPECT_EQ(30u, sent.timeout);
+    EXPECT_EQ(sizeof(void*) == 8 ? 72u : 56u, sent.fields.header.maxDataSize);
+    EXPECT_EQ(7u, sent.fields.header.iocNumber);
+    EXPECT_EQ(0u, sent.fields.header.port);
+    EXPECT_EQ(30u, sent.fields.timeoutSeconds);
     EXPECT_EQ(message, sent.message);
     EXPECT_EQ(dataOut, sent.dataOut);
-    EXPECT_EQ(24u, sent.maxReplyBytes);
-    EXPECT_EQ(6u, sent.dataInSize);
-    EXPECT_FALSE(sent.sensePtrSet);
-    EXPECT_EQ(0u, sent.maxSenseBytes);
+    EXPECT_EQ(24u, sent.fields.maxReplyBytes);
+    EXPECT_EQ(6u, sent.fields.dataInSize);
+    EXPECT_EQ(0u, sent.fields.senseDataPtr);
+    EXPECT_EQ(0u, sent.fields.maxSenseBytes);
     // What the driver wrote through the pointers arrived in the caller's buffers.
     EXPECT_EQ((Bytes{9, 8, 7, 6, 5, 4}), dataIn);
     EXPECT_EQ(0x12, reply[3]);
@@ -73,12 +81,12 @@ TEST_F(ExchangeTest, WithoutDataNoDataPointersAndTheDefaultTimeout) {
     Bytes reply(80);
     PalRequest request = Request(message, reply);
     ASSERT_EQ(PAL_OK, PalExchange(&request));
-    const SentCommand& sent = kernel.commands.at(0);
-    EXPECT_EQ(270u, sent.timeout);
-    EXPECT_FALSE(sent.dataInPtrSet);
-    EXPECT_FALSE(sent.dataOutPtrSet);
-    EXPECT_EQ(0u, sent.dataInSize);
-    EXPECT_EQ(0u, sent.dataOutSize);
+    const TappedCommand& sent = driver.commands.at(0);
+    EXPECT_EQ(270u, sent.fields.timeoutSeconds);
+    EXPECT_EQ(0u, sent.fields.dataInBufPtr);
+    EXPECT_EQ(0u, sent.fields.dataOutBufPtr);
+    EXPECT_EQ(0u, sent.fields.dataInSize);
+    EXPECT_EQ(0u, sent.fields.dataOutSize);
     EXPECT_EQ(message, sent.message);
 }
 
@@ -92,17 +100,18 @@ TEST_F(ExchangeTest, RefusesBadDescriptorsWithoutCallingTheDriver) {
     unknown.adapterHandle = handle + 1;
     EXPECT_EQ(PAL_ERR_NO_SUCH_ADAPTER, PalExchange(&unknown));
     EXPECT_EQ(PAL_ERR_FAILED, PalExchange(nullptr));
-    EXPECT_TRUE(kernel.log.empty());
+    EXPECT_EQ(TraceLines{}, Trace());
 }
 
 TEST_F(ExchangeTest, NoNodeMeansNoDriverAndNeverLoadsModules) {
-    kernel.nodes.clear();
+    lab.Write("machine.conf", "driver = none\n");
+    lab.Reload();
     Bytes message(12);
     Bytes reply(24);
     PalRequest request = Request(message, reply);
     EXPECT_EQ(PAL_ERR_NO_DRIVER, PalExchange(&request));
-    EXPECT_EQ(0u, kernel.CountLog("system"));
-    EXPECT_EQ(0u, kernel.CountLog("ioctl"));
+    EXPECT_EQ(0u, CountPrefix(Trace(), "system"));
+    EXPECT_EQ(0u, CountPrefix(Trace(), "ioctl"));
 }
 
 struct ReplyCase {
@@ -134,13 +143,27 @@ const ReplyCase kReplyCases[] = {
 TEST_F(ExchangeTest, ExaminesOnlyRepliesLongerThanTwentyBytes) {
     for (const ReplyCase& c : kReplyCases) {
         SCOPED_TRACE(c.name);
-        FakeController& controller = kernel.Controller(7);
-        controller.replyIocStatus = c.iocStatus;
-        controller.replyIocLogInfo = c.iocLogInfo;
-        controller.commandResult = c.driverResult;
+        char fault[96] = "";
+        if (c.driverResult != 0) {
+            std::snprintf(fault, sizeof fault, "fail_ioctl = command EIO\n");
+        } else if (c.iocStatus != 0 || c.iocLogInfo != 0) {
+            std::snprintf(fault, sizeof fault,
+                          "reply_status = function=0x12 status=%u loginfo=%u\n", c.iocStatus,
+                          c.iocLogInfo);
+        }
+        Controller(7, fault);
+        lab.Reload();
+        // A size query of the boot services region: a 24-byte reply.
         Bytes message(28, 0);
-        message[3] = 0x09;
+        message[0] = 0x02;
+        message[3] = 0x12;
         Bytes reply(c.replyLength);
+        if (c.driverResult != 0) {
+            // A failing driver writes no reply; what the buffer holds is examined all the same.
+            reply[14] = static_cast<uint8_t>(c.iocStatus);
+            reply[15] = static_cast<uint8_t>(c.iocStatus >> 8);
+            for (int i = 0; i < 4; ++i) reply[16 + i] = static_cast<uint8_t>(c.iocLogInfo >> 8 * i);
+        }
         PalRequest request = Request(message, reply);
         request.statusFlags = kStaleFlags;
         request.iocStatus = kStaleIocStatus;
@@ -157,13 +180,14 @@ TEST_F(ExchangeTest, ExaminesOnlyRepliesLongerThanTwentyBytes) {
 
 TEST_F(ExchangeTest, HardResetSendsTheBareHeaderAndPassesTheResultOn) {
     EXPECT_EQ(PAL_OK, PalHardReset(handle));
-    ASSERT_EQ(1u, kernel.hardResets.size());
-    EXPECT_EQ((Bytes{7, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}), kernel.hardResets[0]);
+    ASSERT_EQ(1u, driver.hardResets.size());
+    EXPECT_EQ((Bytes{7, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}), driver.hardResets[0]);
 
-    kernel.Controller(7).hardResetResult = -1;
+    Controller(7, "fail_reset = yes\n");
+    lab.Reload();
     EXPECT_EQ(0xFFFFFFFFu, PalHardReset(handle));
     EXPECT_EQ(PAL_ERR_NO_SUCH_ADAPTER, PalHardReset(handle + 1));
-    EXPECT_EQ(2u, kernel.hardResets.size());
+    EXPECT_EQ(2u, driver.hardResets.size());
 }
 
 }  // namespace
