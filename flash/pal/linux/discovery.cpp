@@ -2,7 +2,8 @@
 
 #include <fcntl.h>
 
-#include <cstdio>
+#include <charconv>
+#include <cstring>
 #include <initializer_list>
 #include <utility>
 
@@ -26,7 +27,7 @@ constexpr NodeFallback kNodeFallbacks[] = {
 };
 
 constexpr uint32_t kIocNumberLimit = 256;
-constexpr const char* kProcEntryFormat = "/proc/mpt/ioc%u";
+constexpr char kProcEntryPrefix[] = "/proc/mpt/ioc";
 
 constexpr uint32_t kAccessFilterFamilies = 0x80000000;
 
@@ -105,8 +106,12 @@ uint32_t PalOpen(uint32_t accessMask, uint32_t* adapterCount) {
     pal->adapterCount = 0;
     pal->handleCounter = 1;
     for (uint32_t ioc = 0; ioc < kIocNumberLimit; ++ioc) {
-        char path[32];
-        std::snprintf(path, sizeof path, kProcEntryFormat, ioc);
+        // Formatted by hand: every discovery probes all 256 numbers, and snprintf was most of it.
+        char path[sizeof kProcEntryPrefix + 10];
+        std::memcpy(path, kProcEntryPrefix, sizeof kProcEntryPrefix - 1);
+        char* end =
+            std::to_chars(path + sizeof kProcEntryPrefix - 1, path + sizeof path - 1, ioc).ptr;
+        *end = '\0';
         if (ProcEntryExists(path)) DiscoverController(*pal, ioc, path);
     }
     if (adapterCount) *adapterCount = pal->adapterCount;
