@@ -89,13 +89,17 @@ TEST(Shot, NoRestartAfterAFailedUpdateOrInInformMode) {
     }
 }
 
-TEST(Shot, RestartWaitsForAStoppingAgent) {
-    ShotFixture f;
-    f.vars.stopCode = 2;
-    RestartAgent(f.cycle);
-    EXPECT_EQ(
-        Lines({"log .. ReStartAutoUpdateExe() - Start", "log .. ReStartAutoUpdateExe() - End"}),
-        f.host.events);
+TEST(Shot, RestartOnlyWhileTheStopCodeIsZeroOrLess) {
+    for (const int64_t stopCode : {-1, 0, 1, 2}) {
+        SCOPED_TRACE(stopCode);
+        ShotFixture f;
+        f.vars.stopCode = stopCode;
+        RestartAgent(f.cycle);
+        const std::vector<std::string> logs = f.host.Logs();
+        EXPECT_EQ(stopCode <= 0 ? 4u : 2u, logs.size());
+        EXPECT_EQ(stopCode <= 0 ? 1u : 0u, f.host.Only("destroy window").size());
+        EXPECT_EQ(".. ReStartAutoUpdateExe() - End", logs.back());
+    }
 }
 
 TEST(Shot, InteractiveCheckTellsWhyThereIsNoUpdate) {
