@@ -1,4 +1,6 @@
-// The X_ agent's side of the control protocol and its per-second tick, and the agent log.
+// The X_ agent's side of the control protocol, its test-mode switch and the agent log.
+#include "stub/win/agent_control.h"
+
 #include <algorithm>
 #include <cstdlib>
 
@@ -8,7 +10,6 @@
 #include "stub/update/cycle_rules.h"
 #include "stub/win/agent_files.h"
 #include "stub/win/agent_roles.h"
-#include "stub/win/agent_state.h"
 #include "stub/win/main_window.h"
 #include "stub/win/start_program.h"
 #include "stub/win/stub_process.h"
@@ -44,42 +45,54 @@ bool ParseDecimal(const std::string& text, long long* value) {
 
 // The original file's getters and setters of the command table, by code.
 struct FileKey {
-    LPARAM getCode;
-    LPARAM setCode;
+    AgentCommand getCode;
+    AgentCommand setCode;
     const char* key;
     const char* readableKey;  // written with the setter, or null
 };
 constexpr FileKey kFileKeys[] = {
-    {8, 12, "ProbeSecondsInterval", nullptr},
-    {9, 13, "ReAskSecondsInterval", nullptr},
-    {10, 14, "ProbeSecondsLast", "__ProbeSecondsLast"},
-    {11, 15, "ReAskSecondsLast", "__ReAskSecondsLast"},
+    {AgentCommand::kProbeInterval, AgentCommand::kSetProbeInterval, "ProbeSecondsInterval",
+     nullptr},
+    {AgentCommand::kReAskInterval, AgentCommand::kSetReAskInterval, "ReAskSecondsInterval",
+     nullptr},
+    {AgentCommand::kProbeLast, AgentCommand::kSetProbeLast, "ProbeSecondsLast",
+     "__ProbeSecondsLast"},
+    {AgentCommand::kReAskLast, AgentCommand::kSetReAskLast, "ReAskSecondsLast",
+     "__ReAskSecondsLast"},
 };
 
-LRESULT AgentCommand(WPARAM code, LPARAM argument) {
+bool Is(WPARAM code, AgentCommand command) {
+    return code == static_cast<WPARAM>(command);
+}
+
+LRESULT RunAgentCommand(WPARAM code, LPARAM argument) {
     AgentState& agent = Agent();
-    if (code == 4) return ProfileNumber(OriginalFilePath(), "OriginalSetup", "VersionOriginal", 0);
-    if (code == 5) return ProfileNumber(InfoFilePath(), "NewSetup", "VersionNew", 0);
-    if (code == 7) return agent.cycleState;
+    if (Is(code, AgentCommand::kVersionOriginal))
+        return ProfileNumber(OriginalFilePath(), "OriginalSetup", "VersionOriginal", 0);
+    if (Is(code, AgentCommand::kVersionNew))
+        return ProfileNumber(InfoFilePath(), "NewSetup", "VersionNew", 0);
+    if (Is(code, AgentCommand::kCycleState)) return static_cast<LRESULT>(agent.cycleState);
     for (const FileKey& entry : kFileKeys) {
-        if (static_cast<LPARAM>(code) == entry.getCode)
+        if (Is(code, entry.getCode))
             return ProfileNumber(OriginalFilePath(), "OriginalSetup", entry.key, 0);
-        if (static_cast<LPARAM>(code) != entry.setCode) continue;
+        if (!Is(code, entry.setCode)) continue;
         WriteProfileText(OriginalFilePath(), "OriginalSetup", entry.key, std::to_string(argument));
         if (entry.readableKey)
             WriteProfileText(OriginalFilePath(), "OriginalSetup", entry.readableKey,
                              ReadableTime(TimeFromSeconds1899(argument)));
         return 0;
     }
-    if (code >= 20 && code <= 25) {
-        agent.transient[code - 20] = static_cast<uint8_t>(argument);
-    } else if (code == 30) {
+    constexpr auto kFirst = static_cast<WPARAM>(AgentCommand::kSetTransientFirst);
+    if (code >= kFirst && code <= static_cast<WPARAM>(AgentCommand::kSetTransientLast)) {
+        agent.transient[code - kFirst] = static_cast<uint8_t>(argument);
+    } else if (Is(code, AgentCommand::kSetStopCode)) {
         agent.stopCode = argument;
-    } else if (code == 31) {
+    } else if (Is(code, AgentCommand::kPerformUpdateCycle)) {
         agent.cycleRequested = true;
         agent.tickCounter = std::max<int64_t>(agent.tickCounter, 1);
-        if (argument == 2) agent.cycleMode = 2;
-    } else if (code == 32) {
+        if (argument == kInteractiveCheckArgument)
+            agent.cycleMode = CycleMode::kInteractiveRequested;
+    } else if (Is(code, AgentCommand::kDownloadInfoFile)) {
         agent.infoOnlyRequested = true;
     }
     return 0;
@@ -151,11 +164,12 @@ LRESULT AgentControlMessage(HWND window, UINT message, WPARAM wParam, LPARAM lPa
         case kWmLocalMsg:
             agent.peerWindow = reinterpret_cast<HWND>(wParam);
             agent.peerMessage = static_cast<UINT>(lParam);
-            PostToPeer(50, reinterpret_cast<LPARAM>(window));
-            PostToPeer(51, kWmAgentMsg);
+            PostToPeer(static_cast<WPARAM>(PeerCode::kAgentWindow),
+                       reinterpret_cast<LPARAM>(window));
+            PostToPeer(static_cast<WPARAM>(PeerCode::kCommandMessage), kWmAgentMsg);
             return 0;
         case kWmAgentMsg:
-            return AgentCommand(wParam, lParam);
+            return RunAgentCommand(wParam, lParam);
         default:
             return 0;
     }

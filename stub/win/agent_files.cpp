@@ -2,10 +2,9 @@
 
 #include <windows.h>
 
-#include <cerrno>
-#include <cstdlib>
 #include <vector>
 
+#include "stub/agent/profile_number.h"
 #include "stub/package/tg_file_info.h"
 #include "stub/run/text_search.h"
 #include "stub/win/stub_process.h"
@@ -42,12 +41,7 @@ std::string ProfileText(const std::string& file, const char* section, const char
 
 int64_t ProfileNumber(const std::string& file, const char* section, const char* key,
                       int64_t fallback) {
-    const std::string text(TrimBlanks(ProfileText(file, section, key)));
-    if (text.empty()) return fallback;
-    char* end = nullptr;
-    errno = 0;
-    const long long value = std::strtoll(text.c_str(), &end, 10);
-    return (errno != 0 || end == text.c_str() || *end != '\0') ? fallback : value;
+    return ProfileNumberOf(ProfileText(file, section, key), fallback);
 }
 
 bool ProfileFlag(const std::string& file, const char* section, const char* key) {

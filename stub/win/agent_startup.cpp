@@ -1,11 +1,13 @@
 // The plain agent: it makes and starts the X_ copy and forwards its command line's requests to the
 // running X_ agent as window messages.
+#include "stub/win/agent_startup.h"
+
 #include <cstdlib>
 
 #include "stub/package/delimited_list.h"
+#include "stub/win/agent_control.h"
 #include "stub/win/agent_files.h"
 #include "stub/win/agent_roles.h"
-#include "stub/win/agent_state.h"
 #include "stub/win/main_window.h"
 #include "stub/win/process_analysis.h"
 #include "stub/win/pump.h"
@@ -97,7 +99,8 @@ void HandleParamOK(bool xAgentWasRunning) {
     if (test >= 0 && exists) {
         AgentLog("PostProcessMessage(wm_AgentMsg) to: " + xFile + " - AU_PerformUpdateCycle (" +
                  std::to_string(test) + ")");
-        PostToXAgent(kWmAgentMsg, 31, static_cast<LPARAM>(test));
+        PostToXAgent(kWmAgentMsg, static_cast<WPARAM>(AgentCommand::kPerformUpdateCycle),
+                     static_cast<LPARAM>(test));
         if (!xAgentWasRunning && test > 0) PostToXAgent(kWmShutDown, 2, 0);
     }
     if (const std::string transient = StubSwitchValue("/TRANSIENTx="); !transient.empty())

@@ -6,20 +6,9 @@
 
 #include <string>
 
-inline constexpr char kInformDialogClass[] = "WyvernRichEditBox";
+#include "stub/update/inform_dialog_settings.h"
 
-struct InformDialogSettings {
-    std::string title;
-    std::string buttonCaption;
-    int charset = 0;
-    int fontSize = 8;
-    std::string fontName = "Tahoma";
-    bool rightToLeft = false;
-    int width = 360;
-    int height = 360;
-    std::string link;
-    std::string text;
-};
+inline constexpr char kInformDialogClass[] = "WyvernRichEditBox";
 
 // Shows the text until the user closes the dialog or presses its button, which opens the link.
 // An empty text with a link opens the link at once. False when there is neither.

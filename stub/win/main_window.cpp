@@ -5,6 +5,8 @@
 #include <commctrl.h>  // needs windows.h first
 // clang-format on
 
+#include "stub/win/agent_control.h"
+#include "stub/win/agent_cycle.h"
 #include "stub/win/agent_roles.h"
 #include "stub/win/disk_source.h"
 #include "stub/win/message_box.h"
@@ -155,7 +157,7 @@ void WinMain() {
     if (stub.mainWindow) KillTimer(stub.mainWindow, kRunTimer);
     stub.stopRequested = true;
     ReleaseDownloadLibrary();
-    PostToPeer(43, 0);
+    PostToPeer(static_cast<WPARAM>(PeerCode::kLoopEnded), 0);
 }
 
 }  // namespace wyvern

@@ -5,12 +5,9 @@
 #include <cstdint>
 #include <string>
 
+#include "stub/agent/agent_codes.h"
 #include "stub/win/http_download.h"
 
-// Window messages of the agent's control protocol.
-constexpr unsigned kWmShutDown = 1123;
-constexpr unsigned kWmLocalMsg = 1124;
-constexpr unsigned kWmAgentMsg = 1125;
 constexpr unsigned kMainWindowWidth = 492;
 constexpr unsigned kMainWindowHeight = 110;
 

@@ -1,0 +1,8 @@
+// Whether the information file a probe fetched offers an update this agent should take: the
+// decision chain over both profile files, with the size of the offered file asked for last.
+#pragma once
+
+#include "stub/agent/cycle_context.h"
+
+// The step the chain reaches (kChainPassed when every test passes), traced and logged.
+int DecisionChain(const CycleContext& cycle, bool infoDownloaded);
