@@ -44,7 +44,8 @@ class StubObserver : public ExtractObserver {
 
     void ProgressReset(uint32_t count) override { ::ProgressReset(count); }
     void ProgressStep() override { ::ProgressStep(); }
-    void Pump() override { PumpMessages(); }
+    void Pump() override { pacer_.Pump(); }
+    void EntryPump() override { pacer_.PumpNow(); }
     void Log(std::string_view line) override { TraceLine(line); }
 
     void DirectoryFailed() override { Error(target_.DirectoryFailedText()); }
@@ -70,6 +71,7 @@ class StubObserver : public ExtractObserver {
     const Win32ExtractTarget& target_;
     const std::string& archive_;
     const BoxWords& words_;
+    PumpPacer pacer_;
 };
 
 // The file name part of a run name: the trimmed text before its '*'.
