@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "common/win_process.h"
 #include "stub/package/extract_package.h"
 #include "stub/run/engine_command.h"
 #include "stub/win/agent_files.h"
@@ -87,7 +88,7 @@ bool RunEngine(const std::string& directory, const std::string& runName,
                const std::string& parameters, bool foreground) {
     StubProcess& stub = Stub();
     const std::string tid = "_" + std::to_string(GetCurrentThreadId());
-    std::string command =
+    const std::string command =
         EngineCommand({runName, parameters, directory, tid, stub.stubPath, stub.agentMode});
 
     // Read before the engine can rewrite the file.
@@ -99,25 +100,21 @@ bool RunEngine(const std::string& directory, const std::string& runName,
     const std::string atomName = kEngineAtomPrefix + tid;
     GlobalAddAtomA(atomName.c_str());
 
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESHOWWINDOW;
-    startup.wShowWindow = foreground ? SW_SHOW : SW_HIDE;
-    PROCESS_INFORMATION process{};
+    ProcessStart start;
     // The program is named apart from its command line, so a space in the temporary path cannot
     // make the system guess at it.
-    const std::string program = directory + "\\" + EngineProgramName(runName);
-    const bool started = CreateProcessA(program.c_str(), command.data(), nullptr, nullptr, FALSE, 0,
-                                        nullptr, nullptr, &startup, &process);
-    if (!started) TraceLine(Pid() + " Engine not started: " + LastErrorText());
+    start.program = directory + "\\" + EngineProgramName(runName);
+    start.commandLine = command;
+    start.show = foreground ? SW_SHOW : SW_HIDE;
+    const StartedProcess engine = StartProcess(start);
+    if (!engine) TraceLine(Pid() + " Engine not started: " + LastErrorText(engine.error));
     if (stub.mainWindow) ShowWindow(stub.mainWindow, SW_HIDE);
     PumpWait(1000);
-    if (started) {
+    if (engine) {
         DWORD code = STILL_ACTIVE;
-        while (GetExitCodeProcess(process.hProcess, &code) && code == STILL_ACTIVE) PumpWait(500);
+        while (GetExitCodeProcess(engine.process.get(), &code) && code == STILL_ACTIVE)
+            PumpWait(500);
         stub.exitCode = code;
-        CloseHandle(process.hThread);
-        CloseHandle(process.hProcess);
     }
     const std::string dialogClass = kEngineDialogClassPrefix + tid;
     while (FindWindowA(dialogClass.c_str(), nullptr)) PumpMessages(100);
