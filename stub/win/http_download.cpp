@@ -60,20 +60,13 @@ const InternetLibrary& Internet() {
 }
 
 // An internet handle closed on every path.
-class NetHandle {
-  public:
-    explicit NetHandle(HINTERNET handle) : handle_(handle) {}
-    ~NetHandle() {
-        if (handle_ && Internet().closeHandle) Internet().closeHandle(handle_);
-    }
-    NetHandle(const NetHandle&) = delete;
-    NetHandle& operator=(const NetHandle&) = delete;
-    HINTERNET get() const { return handle_; }
-    explicit operator bool() const { return handle_ != nullptr; }
-
-  private:
-    HINTERNET handle_;
+struct NetHandleTraits {
+    using Type = HINTERNET;
+    static Type Invalid() { return nullptr; }
+    static bool Valid(Type h) { return h != nullptr; }
+    static bool Close(Type h) { return Internet().closeHandle && Internet().closeHandle(h); }
 };
+using NetHandle = Owned<NetHandleTraits>;
 
 HINTERNET OpenSession(const char* agent) {
     const InternetLibrary& net = Internet();

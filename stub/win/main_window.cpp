@@ -5,6 +5,7 @@
 #include <commctrl.h>  // needs windows.h first
 // clang-format on
 
+#include "common/win_handles.h"
 #include "stub/win/agent_roles.h"
 #include "stub/win/disk_source.h"
 #include "stub/win/message_box.h"
@@ -61,12 +62,11 @@ void CreateControls(HWND window) {
 }
 
 void Paint(HWND window) {
-    HDC dc = GetDC(window);
+    const WindowDc dc(window);
     RECT client;
     GetClientRect(window, &client);
-    FillRect(dc, &client, GetSysColorBrush(COLOR_BTNFACE));
-    if (HICON icon = MainIcon()) DrawIcon(dc, 18, 20, icon);
-    ReleaseDC(window, dc);
+    FillRect(dc.get(), &client, GetSysColorBrush(COLOR_BTNFACE));
+    if (HICON icon = MainIcon()) DrawIcon(dc.get(), 18, 20, icon);
 }
 
 LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -164,9 +164,7 @@ void SetStatusText(const std::string& text, const std::string& fontName, int cha
                    int fontSize) {
     StubProcess& stub = Stub();
     if (!stub.staticText) return;
-    HDC screen = GetDC(nullptr);
-    const int height = -MulDiv(fontSize, GetDeviceCaps(screen, LOGPIXELSY), 72);
-    ReleaseDC(nullptr, screen);
+    const int height = -MulDiv(fontSize, GetDeviceCaps(WindowDc(nullptr).get(), LOGPIXELSY), 72);
     HFONT font = CreateFontA(height, 0, 0, 0, FW_NORMAL, 0, 0, 0, static_cast<DWORD>(charset), 0, 0,
                              0, 0, fontName.c_str());
     const bool rtl = RightToLeft(charset);
@@ -174,8 +172,7 @@ void SetStatusText(const std::string& text, const std::string& fontName, int cha
     SetWindowLongPtrA(stub.staticText, GWL_STYLE, WS_CHILD | WS_VISIBLE | (rtl ? SS_RIGHT : 0));
     SendMessageA(stub.staticText, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
     SendMessageA(stub.staticText, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
-    if (stub.statusFont) DeleteObject(stub.statusFont);
-    stub.statusFont = font;
+    stub.statusFont.reset(font);
 }
 
 void ShowActivityBar() {

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/win_handles.h"
 #include "stub/package/extract_package.h"
 #include "stub/package/tg_file_info.h"
 
@@ -23,7 +24,7 @@ struct StubProcess {
     HWND staticText = nullptr;
     HWND fileBar = nullptr;
     HWND activityBar = nullptr;
-    HFONT statusFont = nullptr;
+    FontHandle statusFont;  // the status line's, replaced with each text
     unsigned activityCounter = 0;
 
     bool stopRequested = false;
