@@ -18,6 +18,8 @@
 namespace {
 
 constexpr UINT_PTR kRunTimer = 1;
+constexpr UINT_PTR kBarTimer = 2;
+constexpr DWORD kBarIntervalMs = 15;
 constexpr DWORD kMainWindowStyle = WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
 
 bool RightToLeft(int charset) {
@@ -80,7 +82,9 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
             Paint(window);
             break;
         case WM_TIMER:
-            if (stub.agentMode)
+            if (wParam == kBarTimer)
+                FlushBarSteps();
+            else if (stub.agentMode)
                 AgentCycleTick();
             else
                 RunStep();
@@ -179,8 +183,37 @@ void ShowActivityBar() {
     if (Stub().activityBar) ShowWindow(Stub().activityBar, SW_SHOW);
 }
 
+void FlushBarSteps() {
+    StubProcess& stub = Stub();
+    const unsigned steps = stub.pendingBarSteps;
+    if (steps == 0) return;
+    stub.pendingBarSteps = 0;
+    stub.lastBarFlush = GetTickCount();
+    if (stub.mainWindow) KillTimer(stub.mainWindow, kBarTimer);
+    if (stub.fileBar) {
+        // One move where the steps stay within the range; step by step where one would wrap.
+        const LRESULT position = SendMessageA(stub.fileBar, PBM_GETPOS, 0, 0);
+        const LRESULT high = SendMessageA(stub.fileBar, PBM_GETRANGE, FALSE, 0);
+        if (position + static_cast<LRESULT>(steps) <= high) {
+            SendMessageA(stub.fileBar, PBM_SETPOS, static_cast<WPARAM>(position + steps), 0);
+        } else {
+            for (unsigned i = 0; i < steps; ++i) SendMessageA(stub.fileBar, PBM_STEPIT, 0, 0);
+        }
+    }
+    if (stub.activityBar) SendMessageA(stub.activityBar, PBM_SETPOS, stub.activityCounter, 0);
+}
+
+void QueueProgressStep() {
+    StubProcess& stub = Stub();
+    stub.activityCounter = (stub.activityCounter + 1) % 6;
+    if (stub.pendingBarSteps++ == 0 && stub.mainWindow)
+        SetTimer(stub.mainWindow, kBarTimer, kBarIntervalMs, nullptr);
+    if (GetTickCount() - stub.lastBarFlush >= kBarIntervalMs) FlushBarSteps();
+}
+
 void ProgressReset(uint32_t count) {
     StubProcess& stub = Stub();
+    FlushBarSteps();
     if (stub.fileBar) {
         SendMessageA(stub.fileBar, PBM_SETRANGE32, 0, static_cast<LPARAM>(count));
         SendMessageA(stub.fileBar, PBM_SETPOS, 0, 0);
@@ -195,6 +228,7 @@ void ProgressReset(uint32_t count) {
 
 void ProgressStep() {
     StubProcess& stub = Stub();
+    FlushBarSteps();
     if (stub.fileBar) SendMessageA(stub.fileBar, PBM_STEPIT, 0, 0);
     stub.activityCounter = (stub.activityCounter + 1) % 6;
     if (stub.activityBar) SendMessageA(stub.activityBar, PBM_SETPOS, stub.activityCounter, 0);
@@ -209,7 +243,7 @@ TProgBar::Procedure MainWindowProgress() {
                 if (stub.fileBar) SendMessageA(stub.fileBar, PBM_SETPOS, position, 0);
                 break;
             case ProgressNotice::kStep:
-                ProgressStep();
+                QueueProgressStep();
                 break;
             case ProgressNotice::kEnd:
                 ProgressReset(0);

@@ -26,6 +26,8 @@ struct StubProcess {
     HWND activityBar = nullptr;
     FontHandle statusFont;  // the status line's, replaced with each text
     unsigned activityCounter = 0;
+    unsigned pendingBarSteps = 0;  // download steps not yet shown on the bars
+    DWORD lastBarFlush = 0;        // GetTickCount of the last time they were
 
     bool stopRequested = false;
     bool loopFinished = false;
