@@ -310,15 +310,21 @@ EOF2
         printf 'token = measure-token\nsize = %s\nalways-download = yes\n' "$download_bytes"
     } >web-stub.ini
     "$lbin/wyvern-pack" build web-stub.ini web-stub.exe >/dev/null
+    # The server logs a transfer after its last byte, which the client may see first.
+    transfer_ms() {  # transfer_ms COUNT: the COUNT-th logged transfer, once it is there
+        for _ in $(seq 200); do [ "$(wc -l <transfers.ms)" -ge "$1" ] && break; sleep 0.05; done
+        sed -n "${1}p" transfers.ms
+    }
+    touch transfers.ms
     for round in $(seq "$runs"); do
         say "download round $round..."
         run_stub web-stub.exe
-        tail -n1 transfers.ms >>download-stub.ms
+        transfer_ms $((2 * round - 1)) >>download-stub.ms
         echo "$wall_ms" >>download-stub-wall.ms
         start=$(now_ms)
         curl -s -o curl.out "$url"
         echo $(($(now_ms) - start)) >>download-curl-wall.ms
-        tail -n1 transfers.ms >>download-curl.ms
+        transfer_ms $((2 * round)) >>download-curl.ms
         cmp -s curl.out site/package.exe || { say "curl fetched other bytes"; exit 1; }
         rm -f curl.out
     done
