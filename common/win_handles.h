@@ -86,9 +86,57 @@ struct LibraryTraits {
     static bool Close(Type h) { return FreeLibrary(h) != 0; }
 };
 
+// Fonts, brushes, bitmaps and the other objects DeleteObject ends.
+template <typename Handle>
+struct GdiObjectTraits {
+    using Type = Handle;
+    static Type Invalid() { return nullptr; }
+    static bool Valid(Type h) { return h != nullptr; }
+    static bool Close(Type h) { return DeleteObject(h) != 0; }
+};
+
+// A device context made for drawing off screen (CreateCompatibleDC), not one borrowed from a
+// window.
+struct MemoryDcTraits {
+    using Type = HDC;
+    static Type Invalid() { return nullptr; }
+    static bool Valid(Type h) { return h != nullptr; }
+    static bool Close(Type h) { return DeleteDC(h) != 0; }
+};
+
+// One reference to a global atom; GlobalDeleteAtom answers 0 when it succeeded.
+struct GlobalAtomTraits {
+    using Type = ATOM;
+    static Type Invalid() { return 0; }
+    static bool Valid(Type a) { return a != 0; }
+    static bool Close(Type a) { return GlobalDeleteAtom(a) == 0; }
+};
+
 using UniqueHandle = Owned<KernelHandleTraits>;  // files, mappings, processes, tokens
 using FindHandle = Owned<FindHandleTraits>;
 using ServiceHandle = Owned<ServiceHandleTraits>;
 using RegistryKey = Owned<RegistryKeyTraits>;
 using MappedView = Owned<MappedViewTraits>;
 using LibraryHandle = Owned<LibraryTraits>;
+using FontHandle = Owned<GdiObjectTraits<HFONT>>;
+using BrushHandle = Owned<GdiObjectTraits<HBRUSH>>;
+using BitmapHandle = Owned<GdiObjectTraits<HBITMAP>>;
+using MemoryDc = Owned<MemoryDcTraits>;
+using GlobalAtom = Owned<GlobalAtomTraits>;
+
+// A device context borrowed from a window (the screen for null), given back on every path.
+class WindowDc {
+  public:
+    explicit WindowDc(HWND window) : window_(window), dc_(GetDC(window)) {}
+    ~WindowDc() {
+        if (dc_) ReleaseDC(window_, dc_);
+    }
+    WindowDc(const WindowDc&) = delete;
+    WindowDc& operator=(const WindowDc&) = delete;
+    HDC get() const { return dc_; }
+    explicit operator bool() const { return dc_ != nullptr; }
+
+  private:
+    HWND window_;
+    HDC dc_;
+};

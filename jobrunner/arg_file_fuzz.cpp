@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "jobrunner/arg_file.h"
-#include "jobrunner/fake_job_host.h"
 #include "jobrunner/section_walk.h"
+#include "jobrunner/testing/fake_job_host.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<char> view(data, data + size);

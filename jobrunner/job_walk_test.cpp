@@ -4,9 +4,9 @@
 
 #include <algorithm>
 
-#include "jobrunner/fake_job_host.h"
 #include "jobrunner/result_codes.h"
 #include "jobrunner/section_walk.h"
+#include "jobrunner/testing/fake_job_host.h"
 
 namespace {
 

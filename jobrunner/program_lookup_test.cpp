@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "jobrunner/fake_job_host.h"
+#include "jobrunner/testing/fake_job_host.h"
 
 TEST(ProgramLookup, NameOfCommand) {
     const struct {

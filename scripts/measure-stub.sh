@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
-# Measures WyvernStub's extraction by hand (CI never runs this): the throughput on a 200 MiB
-# package of mixed entries, under Wine and natively, each against plain zlib writing the same files
-# on the same platform (wyvern_measure_inflate), and the stub's peak memory with one 1 GiB entry
-# against a tiny package.
-#   scripts/measure-stub.sh [RUNS]      RUNS timed rounds of the 200 MiB package (default 3)
+# Measures WyvernStub by hand (CI never runs this). The extraction part: the throughput on a
+# 200 MiB package of mixed entries, under Wine and natively, each against plain zlib writing the
+# same files on the same platform (wyvern_measure_inflate), and the stub's peak memory with one
+# 1 GiB entry against a tiny package. The download part: a web-install stub under Wine fetching a
+# 64 MiB package from a loopback HTTP server, against curl fetching the same URL from the same
+# server; the server times each transfer from the request to the last byte handed to the socket.
+#   scripts/measure-stub.sh [RUNS] [PART]   RUNS timed rounds (default 3); PART is extract,
+#                                           download or all (the default)
 # Builds what it needs into build/linux and build/windows; KIT_MEASURE_LINUX_BUILD and
 # KIT_MEASURE_WINDOWS_BUILD name other configured build directories instead. Packages, outputs and
 # the Wine prefix live in one directory under /tmp, removed at the end. The stored 1 GiB entry is
@@ -12,6 +15,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 repo=$(pwd)
 runs=${1:-3}
+part=${2:-all}
+case $part in extract | download | all) ;; *) echo "PART: extract, download or all" >&2; exit 2 ;; esac
+want() { [ "$part" = all ] || [ "$part" = "$1" ]; }
 wine=/usr/lib/wine/wine64
 server=/usr/lib/wine/wineserver64
 
@@ -40,7 +46,12 @@ wbin=$windows_build/bin
 work=$(mktemp -d /tmp/measure-stub-XXXXXX)
 prefix=$work/prefix
 xvfb_pid=
+server_pid=
 cleanup() {
+    if [ -n "$server_pid" ]; then
+        kill "$server_pid" 2>/dev/null || true
+        wait "$server_pid" 2>/dev/null || true
+    fi
     if [ -d "$prefix" ]; then
         WINEPREFIX=$prefix "$server" -k >/dev/null 2>&1 || true
         WINEPREFIX=$prefix "$server" -w >/dev/null 2>&1 || true
@@ -59,6 +70,7 @@ winpath() { printf 'Z:%s' "${1//\//\\}"; }
 now_ms() { local t=$EPOCHREALTIME; printf '%s' $((10#${t/[.,]/} / 1000)); }
 median() { sort -n | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
 
+if want extract; then
 free_kb=$(df -Pk /tmp | awk 'NR == 2 {print $4}')
 stored_big=1
 if [ "$free_kb" -lt $((6 * 1024 * 1024)) ]; then
@@ -151,6 +163,7 @@ for round in $(seq "$runs"); do
 done
 data_bytes=$(bytes_of <native-zlib.out)
 rm -rf native-pack
+fi
 
 # ---- Wine: one prefix and one display for every run, so the viewer sees all of them ----
 scripts/wine-run.sh "$wbin/wyvern_measure_inflate.exe" >/dev/null 2>&1 || true  # the template
@@ -207,6 +220,7 @@ run_stub() {
     fi
 }
 
+if want extract; then
 for round in $(seq "$runs"); do
     say "Wine round $round..."
     run_stub mixed.exe
@@ -239,8 +253,102 @@ for package in tiny big-compressed big-stored; do
     memory_rows+=("$package|$(stat -c %s "$package.exe")|$peak_kb|$uncompress_ms|$wall_ms")
     rm -f "$package.exe"
 done
+fi
 
-# ---- the table ----
+# ---- download: the web-install stub and curl against one loopback server ----
+if want download; then
+    say "download runs..."
+    mkdir site
+    head -c $((64 * 1048576)) /dev/urandom >download.bin
+    {
+        printf '[package]\nstub = %s\nchecksum = compute\n' "$wbin/WyvernStub.exe"
+        printf '[language English]\ns0 = Measurement\n[web]\ntoken = measure-token\n'
+        printf '[entry]\nname = Engine.exe*\nsource = %s\n' "$wbin/wyvern_fake_engine.exe"
+        printf '[entry]\nname = download.bin\nsource = download.bin\nmethod = stored\n'
+    } >download-package.ini
+    "$lbin/wyvern-pack" build download-package.ini site/package.exe >/dev/null
+    rm download.bin
+    download_bytes=$(stat -c %s site/package.exe)
+    # Serves site/ on a free loopback port; one line of milliseconds per GET into transfers.ms.
+    python3 - site port transfers.ms <<'EOF2' &
+import http.server, os, sys, time
+site, port_file, log = sys.argv[1:4]
+class Handler(http.server.BaseHTTPRequestHandler):
+    def do_GET(self):
+        start = time.monotonic()
+        path = os.path.join(site, os.path.basename(self.path))
+        if not os.path.isfile(path):
+            self.send_error(404)
+            return
+        self.send_response(200)
+        self.send_header("Content-Length", str(os.path.getsize(path)))
+        self.end_headers()
+        with open(path, "rb") as f:
+            while True:
+                block = f.read(1 << 20)
+                if not block:
+                    break
+                self.wfile.write(block)
+        self.wfile.flush()
+        with open(log, "a") as out:
+            out.write("%d\n" % round((time.monotonic() - start) * 1000))
+    def log_message(self, *args):
+        pass
+server = http.server.HTTPServer(("127.0.0.1", 0), Handler)
+with open(port_file + ".tmp", "w") as f:
+    f.write(str(server.server_address[1]))
+os.rename(port_file + ".tmp", port_file)
+server.serve_forever()
+EOF2
+    server_pid=$!
+    for _ in $(seq 100); do [ -s port ] && break; sleep 0.05; done
+    url=http://127.0.0.1:$(cat port)/package.exe
+    {
+        printf '[package]\nstub = %s\nchecksum = compute\nweb-install = 1\n' "$wbin/WyvernStub.exe"
+        printf '[language English]\ns0 = Measurement\n'
+        printf '[web]\nurl = http://127.0.0.1:%s/\nfile = package.exe\n' "$(cat port)"
+        printf 'token = measure-token\nsize = %s\nalways-download = yes\n' "$download_bytes"
+    } >web-stub.ini
+    "$lbin/wyvern-pack" build web-stub.ini web-stub.exe >/dev/null
+    # The server logs a transfer after its last byte, which the client may see first.
+    transfer_ms() {  # transfer_ms COUNT: the COUNT-th logged transfer, once it is there
+        for _ in $(seq 200); do [ "$(wc -l <transfers.ms)" -ge "$1" ] && break; sleep 0.05; done
+        sed -n "${1}p" transfers.ms
+    }
+    touch transfers.ms
+    for round in $(seq "$runs"); do
+        say "download round $round..."
+        run_stub web-stub.exe
+        transfer_ms $((2 * round - 1)) >>download-stub.ms
+        echo "$wall_ms" >>download-stub-wall.ms
+        start=$(now_ms)
+        curl -s -o curl.out "$url"
+        echo $(($(now_ms) - start)) >>download-curl-wall.ms
+        transfer_ms $((2 * round)) >>download-curl.ms
+        cmp -s curl.out site/package.exe || { say "curl fetched other bytes"; exit 1; }
+        rm -f curl.out
+    done
+fi
+
+# ---- the tables ----
+if want download; then
+    download_row() {  # download_row LABEL MS BASELINE_MS
+        awk -v label="$1" -v ms="$2" -v base="$3" -v bytes="$download_bytes" 'BEGIN {
+            printf "  %-46s %8d %9.1f %7.2f\n", label, ms, bytes / 1048576 / (ms / 1000), ms / base }'
+    }
+    download_stub=$(median <download-stub.ms)
+    download_curl=$(median <download-curl.ms)
+    echo
+    echo "Download of a $((download_bytes / 1048576)) MiB package from a loopback server, timed by" \
+         "the server from request to last byte, median of $runs runs"
+    printf '  %-46s %8s %9s %7s\n' "" "ms" "MiB/s" "ratio"
+    download_row "curl" "$download_curl" "$download_curl"
+    download_row "Wine: WyvernStub.exe web install" "$download_stub" "$download_curl"
+    for name in download-curl download-curl-wall download-stub download-stub-wall; do
+        echo "  rounds (ms) $name: $(paste -sd' ' "$name.ms")"
+    done
+fi
+want extract || exit 0
 native_pack=$(median <native-pack.ms)
 native_zlib=$(median <native-zlib.ms)
 wine_stub=$(median <wine-stub.ms)

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "common/win_handles.h"
+#include "common/win_process.h"
 
 std::optional<std::string> EnvironmentValue(const std::string& name) {
     const DWORD needed = GetEnvironmentVariableA(name.c_str(), nullptr, 0);
@@ -16,25 +16,19 @@ std::optional<std::string> EnvironmentValue(const std::string& name) {
 InterpreterRun RunThroughInterpreter(const std::string& command) {
     // As the C runtime's system() does when COMSPEC is not set.
     const std::string interpreter = EnvironmentValue("COMSPEC").value_or("cmd.exe");
-    std::string line = "\"" + interpreter + "\" /c " + command;
     // Console lines written so far come before the command's own output.
     std::fflush(stdout);
 
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process{};
+    ProcessStart start;
+    start.commandLine = "\"" + interpreter + "\" /c " + command;
+    start.inheritHandles = true;
+    const StartedProcess process = StartProcess(start);
     InterpreterRun run;
-    if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
-                        &process)) {
-        run.error = GetLastError();
+    if (!process) {
+        run.error = process.error;
         return run;
     }
-    UniqueHandle processHandle(process.hProcess);
-    UniqueHandle threadHandle(process.hThread);
-    WaitForSingleObject(processHandle.get(), INFINITE);
-    DWORD code = 0;
-    GetExitCodeProcess(processHandle.get(), &code);
     run.started = true;
-    run.code = static_cast<int32_t>(code);
+    run.code = static_cast<int32_t>(WaitForExitCode(process.process.get()));
     return run;
 }

@@ -1,58 +1,15 @@
-// Support for the program tests that run Stepwright.exe under Windows (Wine in CI): a throwaway
-// directory, starting programs with CreateProcess and their full 32-bit exit code, the registry
-// and the agent service of the test's machine.
+// Support for the program tests that run Stepwright.exe: its runs, its argument files and log
+// bodies, the registry and the agent service of the test's machine.
 #pragma once
 
 #include <windows.h>
 
-#include <cstdint>
 #include <string>
-#include <string_view>
 #include <utility>
 #include <vector>
 
-// The directory of the test program, where Stepwright.exe and the helper programs are built.
-std::string BinDirectory();
-std::string BinProgram(const char* name);
-
-class Sandbox {
-  public:
-    Sandbox();
-    ~Sandbox();
-    Sandbox(const Sandbox&) = delete;
-    Sandbox& operator=(const Sandbox&) = delete;
-
-    const std::string& root() const { return root_; }
-    std::string Path(const std::string& relative) const { return root_ + "\\" + relative; }
-    void MakeDirectory(const std::string& relative) const;
-    void Write(const std::string& relative, std::string_view bytes) const;
-    std::string Read(const std::string& relative) const;
-    bool Exists(const std::string& relative) const;
-    // Names of the files (not directories) in a directory, sorted.
-    std::vector<std::string> Files(const std::string& relative) const;
-
-  private:
-    std::string root_;
-};
-
-struct Launch {
-    std::string program;
-    std::vector<std::string> arguments;  // after the program name
-    std::string workingDirectory;
-    // Added to the test's own environment; the bin directory leads PATH unless PATH is given.
-    std::vector<std::pair<std::string, std::string>> environment;
-    bool underDebugger = false;  // collect the program's debug strings
-    std::string argumentZero;    // as written on the command line; default the quoted program
-};
-
-struct ProgramRun {
-    uint32_t exitCode = 0;
-    std::string out;
-    std::string err;
-    std::vector<std::string> debugStrings;
-};
-
-ProgramRun RunProgram(const Launch& launch);
+#include "common/win_handles.h"
+#include "testing/win/program_test_support.h"
 
 // Stepwright.exe with these arguments, started in workingDirectory.
 ProgramRun RunStepwright(const std::vector<std::string>& arguments,
@@ -80,6 +37,6 @@ class RegisteredAgent {
     bool WaitFor(DWORD state);
 
   private:
-    SC_HANDLE manager_ = nullptr;
-    SC_HANDLE service_ = nullptr;
+    ServiceHandle manager_;
+    ServiceHandle service_;
 };

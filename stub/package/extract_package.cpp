@@ -130,14 +130,30 @@ class DiskExtractor {
     std::vector<uint8_t> out_;
 };
 
+// One disk file of an extraction and everything its extraction reads, writes and tells.
+struct DiskContext {
+    FileReader& file;
+    const std::string& path;
+    unsigned disk;  // 1 for the first
+    const ExtractRequest& request;
+    ExtractTarget& target;
+    ExtractObserver& observer;
+    ExtractCounters& counters;
+    ExtractResult& result;
+    PackageTrailer trailer;  // the disk's, once read
+};
+
 // One disk file; false ends the extraction.
-bool ExtractDisk(FileReader& file, const std::string& path, unsigned disk,
-                 const ExtractRequest& request, ExtractTarget& target, ExtractObserver& observer,
-                 ExtractCounters& counters, ExtractResult& result, PackageTrailer& trailer) {
+bool ExtractDisk(DiskContext& x) {
+    FileReader& file = x.file;
+    const unsigned disk = x.disk;
+    ExtractObserver& observer = x.observer;
+    ExtractResult& result = x.result;
+    PackageTrailer& trailer = x.trailer;
     const TrailerPlace place = ReadTrailer(file);
     if (!place.ok()) {
         result.status = ExtractStatus::kCorrupt;
-        observer.DiskCorrupt(path, DescribeTrailerError(place.error));
+        observer.DiskCorrupt(x.path, DescribeTrailerError(place.error));
         return false;
     }
     trailer = place.trailer;
@@ -158,18 +174,18 @@ bool ExtractDisk(FileReader& file, const std::string& path, unsigned disk,
     if (const BlockError error = ValidateBlockChain(file, place, headers);
         error != BlockError::kNone) {
         result.status = ExtractStatus::kCorrupt;
-        observer.DiskCorrupt(path, DescribeBlockError(error));
+        observer.DiskCorrupt(x.path, DescribeBlockError(error));
         return false;
     }
     if (disk == 1) observer.ProgressReset(trailer.filesCount);
-    if (!target.Prepare()) observer.DirectoryFailed();
+    if (!x.target.Prepare()) observer.DirectoryFailed();
 
-    DiskExtractor extractor(file, target, observer, counters, result);
+    DiskExtractor extractor(file, x.target, observer, x.counters, result);
     BlockWalker walker(file, place, headers);
     uint64_t firstEntryOffset = trailer.packageStart;
     BlockRef block;
     while (walker.Next(block)) {
-        observer.Pump();
+        observer.EntryPump();
         if (block.header) {
             firstEntryOffset = walker.position();
             continue;
@@ -177,14 +193,15 @@ bool ExtractDisk(FileReader& file, const std::string& path, unsigned disk,
         if (!extractor.Entry(block)) return false;
     }
 
+    const ExtractRequest& request = x.request;
     if (disk == 1 && !request.agentName.empty() &&
         (EndsWithNoCase(request.archive, ".exe") || EndsWithNoCase(request.archive, ".exe.001"))) {
         const std::string name(FileNamePart(request.agentName));
         std::unique_ptr<OutputFile> out;
-        if (IsSafeEntryName(name)) out = target.Open(name, false);
+        if (IsSafeEntryName(name)) out = x.target.Open(name, false);
         const bool written = out && WriteAgentCopy(file, trailer, firstEntryOffset, *out, observer);
         const bool finished = out && out->Finish(request.archiveStamp);
-        if (!(written && finished) && ++counters.writeErrors == 1)
+        if (!(written && finished) && ++x.counters.writeErrors == 1)
             observer.WriteFailed(name, 0);
         else if (written && finished)
             observer.Log(" New AU-Agent: " + name);
@@ -207,9 +224,9 @@ ExtractResult ExtractPackage(const ExtractRequest& request, DiskSource& disks,
         return result;
     }
     for (unsigned disk = 1;; ++disk) {
-        PackageTrailer trailer;
-        const bool goOn =
-            ExtractDisk(*file, path, disk, request, target, observer, counters, result, trailer);
+        DiskContext context{*file, path, disk, request, target, observer, counters, result, {}};
+        const bool goOn = ExtractDisk(context);
+        const PackageTrailer trailer = context.trailer;
         file.reset();
         if (!goOn) {
             result.runName.clear();

@@ -44,8 +44,10 @@ class ExtractObserver {
     virtual ~ExtractObserver() = default;
     virtual void ProgressReset(uint32_t /*count*/) {}
     virtual void ProgressStep() {}
-    // Between slices, so a window stays responsive.
+    // Between slices, so a window stays responsive; the observer decides how often that costs.
     virtual void Pump() {}
+    // Before each entry: a window is served at least once per entry however fast slices go.
+    virtual void EntryPump() { Pump(); }
     virtual void Log(std::string_view /*line*/) {}
     virtual void DirectoryFailed() {}
     // Called for the first failed write only; `dataSize` is the entry's data length.

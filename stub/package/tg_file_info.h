@@ -18,7 +18,6 @@ class TGFileInfo {
 
     const PackageTrailer& trailer() const { return trailer_; }
     const std::string& languageBlock() const { return languageBlock_; }
-    const std::string& updateParams() const { return updateParams_; }
     const std::string& webParams() const { return webParams_; }
     // True when the trailer carries the magic and its header blocks were read.
     bool valid() const { return valid_; }

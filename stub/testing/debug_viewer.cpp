@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "common/win_handles.h"
+
 namespace {
 
 constexpr char kViewerClass[] = ".WyvernDebug.";
@@ -19,21 +21,17 @@ std::string g_output;
 int g_exitCode = 0;
 
 bool Append(const std::string& path, const char* data, DWORD size) {
-    HANDLE file = CreateFileA(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
+    const UniqueHandle file(CreateFileA(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr,
+                                        OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) return false;
     DWORD written = 0;
-    const bool ok = WriteFile(file, data, size, &written, nullptr) && written == size;
-    CloseHandle(file);
-    return ok;
+    return WriteFile(file.get(), data, size, &written, nullptr) && written == size;
 }
 
 bool Truncate(const std::string& path) {
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
-    CloseHandle(file);
-    return true;
+    return static_cast<bool>(
+        UniqueHandle(CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                 CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr)));
 }
 
 void RecordPiece(WPARAM channel, ATOM atom) {
@@ -87,10 +85,9 @@ int main(int argc, char** argv) {
     if (timeout > 0) SetTimer(window, kTimeoutTimer, timeout, nullptr);
 
     if (argc > 3) {
-        HANDLE ready = OpenEventA(EVENT_MODIFY_STATE, FALSE, argv[3]);
+        const UniqueHandle ready(OpenEventA(EVENT_MODIFY_STATE, FALSE, argv[3]));
         if (!ready) return 1;
-        SetEvent(ready);
-        CloseHandle(ready);
+        SetEvent(ready.get());
     }
 
     MSG msg;

@@ -16,6 +16,8 @@
 #include <cstring>
 #include <string>
 
+#include "common/win_process.h"
+
 namespace {
 
 std::string Setting(const char* name, const char* fallback = "") {
@@ -27,14 +29,13 @@ std::string Setting(const char* name, const char* fallback = "") {
 void CopyDirectoryFiles(const std::string& from, const std::string& to) {
     CreateDirectoryA(to.c_str(), nullptr);
     WIN32_FIND_DATAA found;
-    HANDLE find = FindFirstFileA((from + "\\*").c_str(), &found);
-    if (find == INVALID_HANDLE_VALUE) return;
+    const FindHandle find(FindFirstFileA((from + "\\*").c_str(), &found));
+    if (!find) return;
     do {
         if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
             CopyFileA((from + "\\" + found.cFileName).c_str(),
                       (to + "\\" + found.cFileName).c_str(), FALSE);
-    } while (FindNextFileA(find, &found));
-    FindClose(find);
+    } while (FindNextFileA(find.get(), &found));
 }
 
 std::string ThreadIdSwitch(const std::string& commandLine) {
@@ -109,19 +110,14 @@ int main(int argc, char** argv) {
 
     const long dialogMs = std::atol(Setting("WYVERN_ENGINE_DIALOG_MS", "0").c_str());
     if (dialogMs > 0) {
-        std::string child = "\"" + std::string(self) + "\" --dialog " + tid + " " +
+        ProcessStart start;
+        start.commandLine = "\"" + std::string(self) + "\" --dialog " + tid + " " +
                             std::to_string(dialogMs) + " \"" +
                             Setting("WYVERN_ENGINE_DIALOG_DONE") + "\"";
-        STARTUPINFOA si{};
-        si.cb = sizeof si;
-        PROCESS_INFORMATION pi{};
-        if (CreateProcessA(nullptr, child.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si,
-                           &pi)) {
+        if (StartProcess(start)) {
             // Leave only once the window exists, so the stub is sure to find it.
             const std::string className = ".SDialog_Class_Name." + tid;
             for (int i = 0; i < 200 && !FindWindowA(className.c_str(), nullptr); ++i) Sleep(25);
-            CloseHandle(pi.hThread);
-            CloseHandle(pi.hProcess);
         }
     }
     return std::atoi(Setting("WYVERN_ENGINE_EXIT", "0").c_str());

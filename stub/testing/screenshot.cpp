@@ -3,7 +3,8 @@
 #include <zlib.h>
 
 #include <cstdio>
-#include <memory>
+
+#include "common/win_handles.h"
 
 namespace {
 
@@ -19,17 +20,6 @@ void PutChunk(std::string& out, const char type[4], const std::string& data) {
     const auto* bytes = reinterpret_cast<const Bytef*>(out.data() + start);
     PutBigEndian(out, static_cast<uint32_t>(crc32(0, bytes, static_cast<uInt>(4 + data.size()))));
 }
-
-struct DcReleaser {
-    HWND window;
-    void operator()(HDC dc) const { ReleaseDC(window, dc); }
-};
-struct DcDeleter {
-    void operator()(HDC dc) const { DeleteDC(dc); }
-};
-struct ObjectDeleter {
-    void operator()(HGDIOBJ object) const { DeleteObject(object); }
-};
 
 // The pixels of a 24-bit bottom-up DIB section as rows of RGB.
 RgbImage FromBgrRows(const uint8_t* bits, int width, int height) {
@@ -93,9 +83,9 @@ bool CaptureWindow(HWND window, RgbImage* image) {
     const int height = rect.bottom - rect.top;
     if (width <= 0 || height <= 0) return false;
 
-    const std::unique_ptr<HDC__, DcReleaser> screen(GetDC(nullptr), DcReleaser{nullptr});
+    const WindowDc screen(nullptr);
     if (!screen) return false;
-    const std::unique_ptr<HDC__, DcDeleter> memory(CreateCompatibleDC(screen.get()));
+    const MemoryDc memory(CreateCompatibleDC(screen.get()));
     BITMAPINFO info{};
     info.bmiHeader.biSize = sizeof info.bmiHeader;
     info.bmiHeader.biWidth = width;
@@ -104,7 +94,7 @@ bool CaptureWindow(HWND window, RgbImage* image) {
     info.bmiHeader.biBitCount = 24;
     info.bmiHeader.biCompression = BI_RGB;
     void* bits = nullptr;
-    const std::unique_ptr<void, ObjectDeleter> bitmap(
+    const BitmapHandle bitmap(
         CreateDIBSection(screen.get(), &info, DIB_RGB_COLORS, &bits, nullptr, 0));
     if (!memory || !bitmap || !bits) return false;
     const HGDIOBJ old = SelectObject(memory.get(), bitmap.get());

@@ -168,12 +168,11 @@ TEST_F(StubRunTest, SecondStartWhileTheFirstWindowExistsDoesNothing) {
 
 TEST_F(StubRunTest, DebugViewerReceivesTheRunsTrace) {
     const std::string setup = Build(EngineManifest());
-    HANDLE ready = CreateEventA(nullptr, TRUE, FALSE, "WyvernStubTestViewerReady");
+    const UniqueHandle ready(CreateEventA(nullptr, TRUE, FALSE, "WyvernStubTestViewerReady"));
     const std::string output = sandbox_.Path("trace.txt");
     StubProcessRun viewer(BinProgram("wyvern_debug_viewer.exe"),
                           "\"" + output + "\" 120000 WyvernStubTestViewerReady", {});
-    ASSERT_EQ(WaitForSingleObject(ready, 30000), WAIT_OBJECT_0);
-    CloseHandle(ready);
+    ASSERT_EQ(WaitForSingleObject(ready.get(), 30000), WAIT_OBJECT_0);
 
     StubProcessRun stub(setup, "/Z", StubEnvironment(sandbox_));
     DWORD code = 0;

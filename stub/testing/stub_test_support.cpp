@@ -1,37 +1,10 @@
 #include "stub/testing/stub_test_support.h"
 
-#include <cstring>
-#include <map>
 #include <stdexcept>
 
+#include "common/win_process.h"
 #include "stub/testing/screenshot.h"
 #include "tools/package_builder/package_writer.h"
-
-namespace {
-
-std::string Upper(std::string text) {
-    for (char& c : text)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return text;
-}
-
-// The test's own environment with `overrides` set, as a CreateProcess block.
-std::string EnvironmentBlock(const Environment& overrides) {
-    std::map<std::string, std::string> byKey;  // upper-cased name -> "Name=value"
-    char* block = GetEnvironmentStringsA();
-    for (const char* p = block; *p; p += std::strlen(p) + 1) {
-        const std::string entry(p);
-        const size_t eq = entry.find('=', 1);
-        if (eq != std::string::npos) byKey[Upper(entry.substr(0, eq))] = entry;
-    }
-    FreeEnvironmentStringsA(block);
-    for (const auto& [name, value] : overrides) byKey[Upper(name)] = name + "=" + value;
-    std::string out;
-    for (const auto& [key, entry] : byKey) out += entry + '\0';
-    return out + '\0';
-}
-
-}  // namespace
 
 Manifest EngineManifest(const std::string& engineExtra) {
     Manifest manifest;
@@ -66,33 +39,28 @@ std::vector<std::string> BuildStubPackage(const Manifest& manifest, const std::s
 
 StubProcessRun::StubProcessRun(const std::string& program, const std::string& parameters,
                                const Environment& environment) {
-    std::string line = "\"" + program + "\"";
-    if (!parameters.empty()) line += " " + parameters;
-    std::string block = EnvironmentBlock(environment);
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION info{};
-    if (!CreateProcessA(program.c_str(), line.data(), nullptr, nullptr, FALSE, 0, block.data(),
-                        nullptr, &startup, &info))
-        return;
-    CloseHandle(info.hThread);
-    process_ = info.hProcess;
-    pid_ = info.dwProcessId;
+    ProcessStart start;
+    start.program = program;
+    start.commandLine = "\"" + program + "\"";
+    if (!parameters.empty()) start.commandLine += " " + parameters;
+    start.environment = EnvironmentBlock(environment);
+    StartedProcess started = StartProcess(start);
+    process_ = std::move(started.process);
+    pid_ = started.id;
 }
 
 StubProcessRun::~StubProcessRun() {
-    if (!process_) return;
-    if (WaitForSingleObject(process_, 0) == WAIT_TIMEOUT) TerminateProcess(process_, 99);
-    CloseHandle(process_);
+    if (process_ && WaitForSingleObject(process_.get(), 0) == WAIT_TIMEOUT)
+        TerminateProcess(process_.get(), 99);
 }
 
 bool StubProcessRun::Wait(DWORD milliseconds, DWORD& exitCode) {
     if (!process_) return false;
-    if (WaitForSingleObject(process_, milliseconds) != WAIT_OBJECT_0) {
-        TerminateProcess(process_, 99);
+    if (WaitForSingleObject(process_.get(), milliseconds) != WAIT_OBJECT_0) {
+        TerminateProcess(process_.get(), 99);
         return false;
     }
-    GetExitCodeProcess(process_, &exitCode);
+    GetExitCodeProcess(process_.get(), &exitCode);
     return true;
 }
 
@@ -119,30 +87,16 @@ std::string RecordValue(const std::string& record, const std::string& key) {
     return {};
 }
 
-std::string ReadFileBytes(const std::string& path) {
-    std::string bytes;
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                              nullptr, OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return bytes;
-    char buffer[65536];
-    DWORD got = 0;
-    while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0)
-        bytes.append(buffer, got);
-    CloseHandle(file);
-    return bytes;
-}
-
 std::vector<std::string> Subdirectories(const std::string& path) {
     std::vector<std::string> names;
     WIN32_FIND_DATAA found;
-    HANDLE find = FindFirstFileA((path + "\\*").c_str(), &found);
-    if (find == INVALID_HANDLE_VALUE) return names;
+    const FindHandle find(FindFirstFileA((path + "\\*").c_str(), &found));
+    if (!find) return names;
     do {
         const std::string name = found.cFileName;
         if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && name != "." && name != "..")
             names.push_back(name);
-    } while (FindNextFileA(find, &found));
-    FindClose(find);
+    } while (FindNextFileA(find.get(), &found));
     return names;
 }
 

@@ -10,8 +10,9 @@
 #include <utility>
 #include <vector>
 
-#include "jobrunner/win/program_test_support.h"
+#include "common/win_handles.h"
 #include "stub/testing/box_answerer.h"
+#include "testing/win/program_test_support.h"
 #include "tools/package_builder/manifest.h"
 
 using Environment = std::vector<std::pair<std::string, std::string>>;
@@ -34,12 +35,12 @@ class StubProcessRun {
     StubProcessRun(const StubProcessRun&) = delete;
     StubProcessRun& operator=(const StubProcessRun&) = delete;
     DWORD pid() const { return pid_; }
-    bool started() const { return process_ != nullptr; }
+    bool started() const { return static_cast<bool>(process_); }
     // The exit code, or nothing when it did not end in time (it is killed then).
     bool Wait(DWORD milliseconds, DWORD& exitCode);
 
   private:
-    HANDLE process_ = nullptr;
+    UniqueHandle process_;
     DWORD pid_ = 0;
 };
 
@@ -50,8 +51,6 @@ std::string StubTemp(const Sandbox& sandbox);
 // The engine's record ("" when it never ran) and its lines by key.
 std::string RecordValue(const std::string& record, const std::string& key);
 
-// The bytes of a file; empty when it cannot be read.
-std::string ReadFileBytes(const std::string& path);
 // Directories directly below `path`.
 std::vector<std::string> Subdirectories(const std::string& path);
 // Waits until `path` does (or does not) exist.

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "jobrunner/win/program_test_support.h"
+#include "testing/win/program_test_support.h"
 
 namespace filestest {
 

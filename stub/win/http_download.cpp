@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "common/win_handles.h"
 #include "stub/run/text_search.h"
 #include "stub/update/bytes_rate.h"
 #include "stub/update/download_plan.h"
@@ -21,7 +22,7 @@ constexpr DWORD kTimeoutMs = 180000;
 
 // The library's functions, looked up by name from one handle loaded on first use.
 struct InternetLibrary {
-    HMODULE module = nullptr;
+    LibraryHandle module;
     decltype(&InternetGetConnectedState) getConnectedState = nullptr;
     decltype(&InternetCloseHandle) closeHandle = nullptr;
     decltype(&InternetOpenA) open = nullptr;
@@ -32,44 +33,40 @@ struct InternetLibrary {
     decltype(&InternetGetLastResponseInfoA) lastResponseInfo = nullptr;
 };
 
+// Never destroyed: the library stays loaded until ReleaseInternetLibrary or the process's end.
 InternetLibrary& Library() {
-    static InternetLibrary library;
+    static InternetLibrary& library = *new InternetLibrary;
     return library;
 }
 
 const InternetLibrary& Internet() {
     InternetLibrary& library = Library();
     if (!library.module) {
-        library.module = LoadSystemLibrary("WinINet.dll");
+        library.module.reset(LoadSystemLibrary("WinINet.dll"));
         if (library.module) {
-            BindFunction(library.module, library.getConnectedState, "InternetGetConnectedState");
-            BindFunction(library.module, library.closeHandle, "InternetCloseHandle");
-            BindFunction(library.module, library.open, "InternetOpenA");
-            BindFunction(library.module, library.openUrl, "InternetOpenUrlA");
-            BindFunction(library.module, library.queryInfo, "HttpQueryInfoA");
-            BindFunction(library.module, library.readFile, "InternetReadFile");
-            BindFunction(library.module, library.setOption, "InternetSetOptionA");
-            BindFunction(library.module, library.lastResponseInfo, "InternetGetLastResponseInfoA");
+            BindFunction(library.module.get(), library.getConnectedState,
+                         "InternetGetConnectedState");
+            BindFunction(library.module.get(), library.closeHandle, "InternetCloseHandle");
+            BindFunction(library.module.get(), library.open, "InternetOpenA");
+            BindFunction(library.module.get(), library.openUrl, "InternetOpenUrlA");
+            BindFunction(library.module.get(), library.queryInfo, "HttpQueryInfoA");
+            BindFunction(library.module.get(), library.readFile, "InternetReadFile");
+            BindFunction(library.module.get(), library.setOption, "InternetSetOptionA");
+            BindFunction(library.module.get(), library.lastResponseInfo,
+                         "InternetGetLastResponseInfoA");
         }
     }
     return library;
 }
 
 // An internet handle closed on every path.
-class NetHandle {
-  public:
-    explicit NetHandle(HINTERNET handle) : handle_(handle) {}
-    ~NetHandle() {
-        if (handle_ && Internet().closeHandle) Internet().closeHandle(handle_);
-    }
-    NetHandle(const NetHandle&) = delete;
-    NetHandle& operator=(const NetHandle&) = delete;
-    HINTERNET get() const { return handle_; }
-    explicit operator bool() const { return handle_ != nullptr; }
-
-  private:
-    HINTERNET handle_;
+struct NetHandleTraits {
+    using Type = HINTERNET;
+    static Type Invalid() { return nullptr; }
+    static bool Valid(Type h) { return h != nullptr; }
+    static bool Close(Type h) { return Internet().closeHandle && Internet().closeHandle(h); }
 };
+using NetHandle = Owned<NetHandleTraits>;
 
 HINTERNET OpenSession(const char* agent) {
     const InternetLibrary& net = Internet();
@@ -130,15 +127,14 @@ void DeleteEarlierParts(const std::string& target) {
     const size_t slash = target.find_last_of("\\/");
     const std::string directory = slash == std::string::npos ? "" : target.substr(0, slash + 1);
     WIN32_FIND_DATAA found;
-    const HANDLE search = FindFirstFileA((target + ".*").c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE) return;
+    const FindHandle search(FindFirstFileA((target + ".*").c_str(), &found));
+    if (!search) return;
     do {
         if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
         const std::string path = directory + found.cFileName;
         SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
         DeleteFileA(path.c_str());
-    } while (FindNextFileA(search, &found));
-    FindClose(search);
+    } while (FindNextFileA(search.get(), &found));
 }
 
 uint64_t FileSize(const std::string& path) {
@@ -174,8 +170,9 @@ void ReadChunks(HINTERNET request, uint32_t size, const std::string& fileName,
     }
     TBytesRate rate(size);
     std::vector<char> buffer(chunk);
+    PumpPacer pacer;
     for (;;) {
-        PumpWait(2);
+        pacer.Pump();
         DWORD got = 0;
         const bool read = net.readFile && net.readFile(request, buffer.data(), chunk, &got);
         if (read && got > 0) {
@@ -306,7 +303,5 @@ void HTTP_DownloadFile_Incremental(HWND window, const std::string& url, const st
 }
 
 void ReleaseInternetLibrary() {
-    InternetLibrary& library = Library();
-    if (library.module) FreeLibrary(library.module);
-    library = InternetLibrary{};
+    Library() = InternetLibrary{};
 }

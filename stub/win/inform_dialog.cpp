@@ -18,14 +18,6 @@ constexpr int kFieldLeft = 3;
 constexpr int kButtonId = 100;
 constexpr int kTextFontHeight = 15;
 
-struct GdiFontTraits {
-    using Type = HFONT;
-    static Type Invalid() { return nullptr; }
-    static bool Valid(Type h) { return h != nullptr; }
-    static bool Close(Type h) { return DeleteObject(h) != 0; }
-};
-using FontHandle = Owned<GdiFontTraits>;
-
 struct DialogState {
     std::string link;
     HWND field = nullptr;
@@ -130,9 +122,8 @@ bool ShowInformDialog(HWND owner, const InformDialogSettings& settings) {
     }
     const LibraryHandle richEdit(LoadSystemLibrary("RICHED32.DLL"));
 
-    const HDC screen = GetDC(nullptr);
-    const int dpi = screen ? GetDeviceCaps(screen, LOGPIXELSY) : 96;
-    if (screen) ReleaseDC(nullptr, screen);
+    const WindowDc screen(nullptr);
+    const int dpi = screen ? GetDeviceCaps(screen.get(), LOGPIXELSY) : 96;
     const FontHandle buttonFont =
         MakeFont(settings.fontName, -MulDiv(settings.fontSize, dpi, 72), settings.charset);
     const bool ownFace = !settings.fontName.empty() && settings.fontName != "Tahoma";

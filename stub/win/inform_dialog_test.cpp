@@ -9,8 +9,8 @@
 #include <cstring>
 #include <functional>
 
-#include "jobrunner/win/program_test_support.h"
 #include "stub/testing/screenshot.h"
+#include "testing/win/program_test_support.h"
 
 namespace {
 

@@ -7,18 +7,20 @@
 
 #include <regex>
 
+#include "common/win_handles.h"
 #include "stub/win/files_test_support.h"
 
 namespace {
 
 void SetText(HKEY root, const char* key, const char* name, DWORD type, const std::string& value) {
-    HKEY opened = nullptr;
-    ASSERT_EQ(RegCreateKeyExA(root, key, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &opened, nullptr),
-              ERROR_SUCCESS);
-    ASSERT_EQ(RegSetValueExA(opened, name, 0, type, reinterpret_cast<const BYTE*>(value.c_str()),
-                             static_cast<DWORD>(value.size() + 1)),
-              ERROR_SUCCESS);
-    RegCloseKey(opened);
+    RegistryKey opened;
+    ASSERT_EQ(
+        RegCreateKeyExA(root, key, 0, nullptr, 0, KEY_SET_VALUE, nullptr, opened.out(), nullptr),
+        ERROR_SUCCESS);
+    ASSERT_EQ(
+        RegSetValueExA(opened.get(), name, 0, type, reinterpret_cast<const BYTE*>(value.c_str()),
+                       static_cast<DWORD>(value.size() + 1)),
+        ERROR_SUCCESS);
 }
 
 constexpr char kShellFolders[] =

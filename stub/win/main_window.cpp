@@ -5,6 +5,7 @@
 #include <commctrl.h>  // needs windows.h first
 // clang-format on
 
+#include "common/win_handles.h"
 #include "stub/win/agent_control.h"
 #include "stub/win/agent_cycle.h"
 #include "stub/win/agent_roles.h"
@@ -19,6 +20,8 @@
 namespace {
 
 constexpr UINT_PTR kRunTimer = 1;
+constexpr UINT_PTR kBarTimer = 2;
+constexpr DWORD kBarIntervalMs = 15;
 constexpr DWORD kMainWindowStyle = WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
 
 bool RightToLeft(int charset) {
@@ -63,12 +66,11 @@ void CreateControls(HWND window) {
 }
 
 void Paint(HWND window) {
-    HDC dc = GetDC(window);
+    const WindowDc dc(window);
     RECT client;
     GetClientRect(window, &client);
-    FillRect(dc, &client, GetSysColorBrush(COLOR_BTNFACE));
-    if (HICON icon = MainIcon()) DrawIcon(dc, 18, 20, icon);
-    ReleaseDC(window, dc);
+    FillRect(dc.get(), &client, GetSysColorBrush(COLOR_BTNFACE));
+    if (HICON icon = MainIcon()) DrawIcon(dc.get(), 18, 20, icon);
 }
 
 LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -82,7 +84,9 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
             Paint(window);
             break;
         case WM_TIMER:
-            if (stub.agentMode)
+            if (wParam == kBarTimer)
+                FlushBarSteps();
+            else if (stub.agentMode)
                 AgentCycleTick();
             else
                 RunStep();
@@ -166,9 +170,7 @@ void SetStatusText(const std::string& text, const std::string& fontName, int cha
                    int fontSize) {
     StubProcess& stub = Stub();
     if (!stub.staticText) return;
-    HDC screen = GetDC(nullptr);
-    const int height = -MulDiv(fontSize, GetDeviceCaps(screen, LOGPIXELSY), 72);
-    ReleaseDC(nullptr, screen);
+    const int height = -MulDiv(fontSize, GetDeviceCaps(WindowDc(nullptr).get(), LOGPIXELSY), 72);
     HFONT font = CreateFontA(height, 0, 0, 0, FW_NORMAL, 0, 0, 0, static_cast<DWORD>(charset), 0, 0,
                              0, 0, fontName.c_str());
     const bool rtl = RightToLeft(charset);
@@ -176,16 +178,44 @@ void SetStatusText(const std::string& text, const std::string& fontName, int cha
     SetWindowLongPtrA(stub.staticText, GWL_STYLE, WS_CHILD | WS_VISIBLE | (rtl ? SS_RIGHT : 0));
     SendMessageA(stub.staticText, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
     SendMessageA(stub.staticText, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
-    if (stub.statusFont) DeleteObject(stub.statusFont);
-    stub.statusFont = font;
+    stub.statusFont.reset(font);
 }
 
 void ShowActivityBar() {
     if (Stub().activityBar) ShowWindow(Stub().activityBar, SW_SHOW);
 }
 
+void FlushBarSteps() {
+    StubProcess& stub = Stub();
+    const unsigned steps = stub.pendingBarSteps;
+    if (steps == 0) return;
+    stub.pendingBarSteps = 0;
+    stub.lastBarFlush = GetTickCount();
+    if (stub.mainWindow) KillTimer(stub.mainWindow, kBarTimer);
+    if (stub.fileBar) {
+        // One move where the steps stay within the range; step by step where one would wrap.
+        const LRESULT position = SendMessageA(stub.fileBar, PBM_GETPOS, 0, 0);
+        const LRESULT high = SendMessageA(stub.fileBar, PBM_GETRANGE, FALSE, 0);
+        if (position + static_cast<LRESULT>(steps) <= high) {
+            SendMessageA(stub.fileBar, PBM_SETPOS, static_cast<WPARAM>(position + steps), 0);
+        } else {
+            for (unsigned i = 0; i < steps; ++i) SendMessageA(stub.fileBar, PBM_STEPIT, 0, 0);
+        }
+    }
+    if (stub.activityBar) SendMessageA(stub.activityBar, PBM_SETPOS, stub.activityCounter, 0);
+}
+
+void QueueProgressStep() {
+    StubProcess& stub = Stub();
+    stub.activityCounter = (stub.activityCounter + 1) % 6;
+    if (stub.pendingBarSteps++ == 0 && stub.mainWindow)
+        SetTimer(stub.mainWindow, kBarTimer, kBarIntervalMs, nullptr);
+    if (GetTickCount() - stub.lastBarFlush >= kBarIntervalMs) FlushBarSteps();
+}
+
 void ProgressReset(uint32_t count) {
     StubProcess& stub = Stub();
+    FlushBarSteps();
     if (stub.fileBar) {
         SendMessageA(stub.fileBar, PBM_SETRANGE32, 0, static_cast<LPARAM>(count));
         SendMessageA(stub.fileBar, PBM_SETPOS, 0, 0);
@@ -200,6 +230,7 @@ void ProgressReset(uint32_t count) {
 
 void ProgressStep() {
     StubProcess& stub = Stub();
+    FlushBarSteps();
     if (stub.fileBar) SendMessageA(stub.fileBar, PBM_STEPIT, 0, 0);
     stub.activityCounter = (stub.activityCounter + 1) % 6;
     if (stub.activityBar) SendMessageA(stub.activityBar, PBM_SETPOS, stub.activityCounter, 0);
@@ -214,7 +245,7 @@ TProgBar::Procedure MainWindowProgress() {
                 if (stub.fileBar) SendMessageA(stub.fileBar, PBM_SETPOS, position, 0);
                 break;
             case ProgressNotice::kStep:
-                ProgressStep();
+                QueueProgressStep();
                 break;
             case ProgressNotice::kEnd:
                 ProgressReset(0);

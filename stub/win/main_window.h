@@ -22,6 +22,8 @@ void ShowActivityBar();
 // The extraction's progress: reset to `count` files, or one step.
 void ProgressReset(uint32_t count);
 void ProgressStep();
+// Hands the download steps queued by MainWindowProgress to the bars.
+void FlushBarSteps();
 // A download's progress on the same bars: the file bar in chunks, the activity bar cycling.
 TProgBar::Procedure MainWindowProgress();
 // Sets the stop flag and removes SetupDir, ends the loop.

@@ -3,10 +3,9 @@
 #include <richedit.h>
 
 #include <cstring>
-#include <memory>
-#include <type_traits>
 #include <vector>
 
+#include "common/win_handles.h"
 #include "stub/package/delimited_list.h"
 #include "stub/text/box_buttons.h"
 #include "stub/text/box_layout.h"
@@ -24,37 +23,25 @@ constexpr int kFieldId = 100;
 constexpr int kFirstButtonId = 200;
 constexpr UINT_PTR kTimeoutTimer = 1;
 
-struct FontDeleter {
-    void operator()(HFONT font) const { DeleteObject(font); }
-};
-struct BrushDeleter {
-    void operator()(HBRUSH brush) const { DeleteObject(brush); }
-};
-struct LibraryDeleter {
-    void operator()(HMODULE module) const { FreeLibrary(module); }
-};
-using Font = std::unique_ptr<std::remove_pointer_t<HFONT>, FontDeleter>;
-using Brush = std::unique_ptr<std::remove_pointer_t<HBRUSH>, BrushDeleter>;
-using Library = std::unique_ptr<std::remove_pointer_t<HMODULE>, LibraryDeleter>;
+using Font = FontHandle;
+using Brush = BrushHandle;
+using Library = LibraryHandle;
 
 // A window's device context with a font selected, restored and released on every path.
 class FontDC {
   public:
-    FontDC(HWND window, HFONT font) : window_(window), dc_(GetDC(window)) {
-        if (dc_ && font) old_ = SelectObject(dc_, font);
+    FontDC(HWND window, HFONT font) : dc_(window) {
+        if (dc_ && font) old_ = SelectObject(dc_.get(), font);
     }
     ~FontDC() {
-        if (!dc_) return;
-        if (old_) SelectObject(dc_, old_);
-        ReleaseDC(window_, dc_);
+        if (old_) SelectObject(dc_.get(), old_);
     }
     FontDC(const FontDC&) = delete;
     FontDC& operator=(const FontDC&) = delete;
-    HDC get() const { return dc_; }
+    HDC get() const { return dc_.get(); }
 
   private:
-    HWND window_;
-    HDC dc_;
+    WindowDc dc_;
     HGDIOBJ old_ = nullptr;
 };
 
@@ -237,9 +224,8 @@ LRESULT CALLBACK BoxProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
 
 Font CreateBoxFont() {
     const MessageBoxSettings& settings = BoxSettings();
-    const HDC screen = GetDC(nullptr);
-    const int dpi = screen ? GetDeviceCaps(screen, LOGPIXELSY) : 96;
-    if (screen) ReleaseDC(nullptr, screen);
+    const WindowDc screen(nullptr);
+    const int dpi = screen ? GetDeviceCaps(screen.get(), LOGPIXELSY) : 96;
     LOGFONTA logFont{};
     logFont.lfHeight = -MulDiv(settings.fontSize, dpi, 72);
     logFont.lfCharSet = static_cast<BYTE>(settings.charset);

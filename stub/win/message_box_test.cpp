@@ -10,6 +10,7 @@
 #include <cstring>
 #include <future>
 
+#include "common/win_process.h"
 #include "stub/testing/box_answerer.h"
 #include "stub/testing/screenshot.h"
 
@@ -340,15 +341,13 @@ TEST_F(MessageBoxTest, LongLineWrapsInAFieldOf600Pixels) {
               610 + 2 * GetSystemMetrics(SM_CXDLGFRAME) + 2 * 32 + 54);
     // Every wrapped line fits in the field's height.
     ASSERT_GT(seen.lineCount, 4);
-    HDC dc = GetDC(nullptr);
-    const HFONT font = CreateFontA(-MulDiv(8, GetDeviceCaps(dc, LOGPIXELSY), 72), 0, 0, 0, 0, 0, 0,
-                                   0, 0, 0, 0, 0, FF_SWISS, "Tahoma");
-    const HGDIOBJ old = SelectObject(dc, font);
+    const WindowDc dc(nullptr);
+    const FontHandle font(CreateFontA(-MulDiv(8, GetDeviceCaps(dc.get(), LOGPIXELSY), 72), 0, 0, 0,
+                                      0, 0, 0, 0, 0, 0, 0, 0, FF_SWISS, "Tahoma"));
+    const HGDIOBJ old = SelectObject(dc.get(), font.get());
     TEXTMETRICA metrics{};
-    GetTextMetricsA(dc, &metrics);
-    SelectObject(dc, old);
-    DeleteObject(font);
-    ReleaseDC(nullptr, dc);
+    GetTextMetricsA(dc.get(), &metrics);
+    SelectObject(dc.get(), old);
     EXPECT_GE(Height(seen.record.fieldRect), seen.lineCount * metrics.tmHeight);
 }
 
@@ -389,16 +388,13 @@ TEST_F(MessageBoxTest, AnswererProgramRecordsEveryBoxOfTheProcess) {
     const std::string directory = ScreenshotDirectory();
     const std::string record = directory + "\\answerer-record.txt";
     DeleteFileA(record.c_str());
-    std::string command = "\"" + directory.substr(0, directory.size() - 11) +
-                          "wyvern_box_answerer.exe\" --answer n --timeout-ms 20000 --count 2" +
-                          " --pid " + std::to_string(GetCurrentProcessId()) + " --record \"" +
-                          record + "\" --screenshot \"" + directory + "\\answerer.png\"";
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process{};
-    ASSERT_TRUE(CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                               nullptr, &startup, &process));
-    CloseHandle(process.hThread);
+    ProcessStart start;
+    start.commandLine = "\"" + directory.substr(0, directory.size() - 11) +
+                        "wyvern_box_answerer.exe\" --answer n --timeout-ms 20000 --count 2" +
+                        " --pid " + std::to_string(GetCurrentProcessId()) + " --record \"" +
+                        record + "\" --screenshot \"" + directory + "\\answerer.png\"";
+    const StartedProcess answerer = StartProcess(start);
+    ASSERT_TRUE(answerer);
 
     const bool first = ConfirmBox(BoxOwner(0), "First?", "", 0, "");
     const int second =
@@ -406,10 +402,9 @@ TEST_F(MessageBoxTest, AnswererProgramRecordsEveryBoxOfTheProcess) {
     EXPECT_FALSE(first);
     EXPECT_EQ(second, IDNO);
 
-    ASSERT_EQ(WaitForSingleObject(process.hProcess, 30000), WAIT_OBJECT_0);
+    ASSERT_EQ(WaitForSingleObject(answerer.process.get(), 30000), WAIT_OBJECT_0);
     DWORD exitCode = 99;
-    GetExitCodeProcess(process.hProcess, &exitCode);
-    CloseHandle(process.hProcess);
+    GetExitCodeProcess(answerer.process.get(), &exitCode);
     EXPECT_EQ(exitCode, 0u);
 
     std::string text;

@@ -4,7 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "jobrunner/win/program_test_support.h"
+#include "common/win_process.h"
+#include "testing/win/program_test_support.h"
 
 namespace {
 
@@ -13,12 +14,10 @@ class Started {
   public:
     // With `readyFile`, waits until the program has made it.
     explicit Started(const std::string& commandLine, const std::string& readyFile = "") {
-        STARTUPINFOA startup{};
-        startup.cb = sizeof startup;
-        std::string command = commandLine;
-        if (CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                           &startup, &process_)) {
-            CloseHandle(process_.hThread);
+        ProcessStart start;
+        start.commandLine = commandLine;
+        process_ = StartProcess(start);
+        if (process_) {
             for (int i = 0; !readyFile.empty() && i < 500; ++i) {
                 if (GetFileAttributesA(readyFile.c_str()) != INVALID_FILE_ATTRIBUTES) break;
                 Sleep(20);
@@ -26,20 +25,18 @@ class Started {
         }
     }
     ~Started() {
-        if (!process_.hProcess) return;
-        if (WaitForSingleObject(process_.hProcess, 0) == WAIT_TIMEOUT)
-            TerminateProcess(process_.hProcess, 1);
-        CloseHandle(process_.hProcess);
+        if (process_ && WaitForSingleObject(process_.process.get(), 0) == WAIT_TIMEOUT)
+            TerminateProcess(process_.process.get(), 1);
     }
     Started(const Started&) = delete;
     Started& operator=(const Started&) = delete;
-    DWORD id() const { return process_.dwProcessId; }
+    DWORD id() const { return process_.id; }
     bool Ended(DWORD milliseconds) const {
-        return WaitForSingleObject(process_.hProcess, milliseconds) == WAIT_OBJECT_0;
+        return WaitForSingleObject(process_.process.get(), milliseconds) == WAIT_OBJECT_0;
     }
 
   private:
-    PROCESS_INFORMATION process_{};
+    StartedProcess process_;
 };
 
 // A freshly started process lists its modules only once it is loaded.

@@ -1,18 +1,13 @@
 #include "stub/win/start_program.h"
 
+#include "common/win_process.h"
+
 bool StartProgram(const std::string& program, const std::string& commandLine, WORD show) {
-    std::string command = commandLine;
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESHOWWINDOW;
-    startup.wShowWindow = show;
-    PROCESS_INFORMATION process{};
-    if (!CreateProcessA(program.empty() ? nullptr : program.c_str(), command.data(), nullptr,
-                        nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
-        return false;
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    return true;
+    ProcessStart start;
+    start.program = program;
+    start.commandLine = commandLine;
+    start.show = show;
+    return static_cast<bool>(StartProcess(start));
 }
 
 LocalTime LocalNow() {

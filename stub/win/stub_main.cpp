@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "common/win_handles.h"
 #include "stub/package/language_choice.h"
 #include "stub/run/command_line.h"
 #include "stub/run/engine_command.h"
@@ -12,6 +13,7 @@
 #include "stub/win/agent_roles.h"
 #include "stub/win/agent_startup.h"
 #include "stub/win/main_window.h"
+#include "stub/win/start_program.h"
 #include "stub/win/stub_process.h"
 #include "stub/win/system_libraries.h"
 #include "stub/win/temp_dirs.h"
@@ -45,12 +47,13 @@ void DeleteMySelf(bool removeDirectory) {
     const std::string script = directory + "_DEL_ME_.BAT";
     const std::string text = DeleteScriptText(Stub().stubPath, script, removeDirectory);
     SetCurrentDirectoryA(directory.c_str());
-    HANDLE file = CreateFileA(script.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return;
-    DWORD written = 0;
-    WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
-    CloseHandle(file);
+    {
+        const UniqueHandle file(CreateFileA(script.c_str(), GENERIC_WRITE, 0, nullptr,
+                                            CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!file) return;
+        DWORD written = 0;
+        WriteFile(file.get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+    }  // closed before the script runs
     WinExec(script.c_str(), SW_HIDE);
 }
 
@@ -60,20 +63,11 @@ void RelaunchFromCopy() {
     StubProcess& stub = Stub();
     const std::string copy = SetupDir() + "\\Y_" + StubFileName();
     CopyFileA(stub.stubPath.c_str(), copy.c_str(), FALSE);
-    std::string command = RelaunchCommandLine(copy, stub.parameters, stub.stubPath);
+    const std::string command = RelaunchCommandLine(copy, stub.parameters, stub.stubPath);
     TraceLine(Pid() + " ==== Relaunch >>" + command + "<<");
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESHOWWINDOW;
-    startup.wShowWindow = SW_HIDE;
-    PROCESS_INFORMATION process{};
     // The copy's path goes unquoted on its command line; naming the program apart keeps a space
     // in the temporary path from misleading the system.
-    if (CreateProcessA(copy.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                       &startup, &process)) {
-        CloseHandle(process.hThread);
-        CloseHandle(process.hProcess);
-    }
+    StartProgram(copy, command, SW_HIDE);
 }
 
 void DoRunStubWin() {

@@ -43,14 +43,14 @@ std::string StubFileVersion() {
     using SizeFn = DWORD(WINAPI*)(LPCSTR, LPDWORD);
     using InfoFn = BOOL(WINAPI*)(LPCSTR, DWORD, DWORD, LPVOID);
     using QueryFn = BOOL(WINAPI*)(LPCVOID, LPCSTR, LPVOID*, PUINT);
-    HMODULE library = LoadSystemLibrary("version.dll");
+    const LibraryHandle library(LoadSystemLibrary("version.dll"));
     if (!library) return "0.0.0.0";
     const auto size = reinterpret_cast<SizeFn>(
-        reinterpret_cast<void*>(GetProcAddress(library, "GetFileVersionInfoSizeA")));
+        reinterpret_cast<void*>(GetProcAddress(library.get(), "GetFileVersionInfoSizeA")));
     const auto read = reinterpret_cast<InfoFn>(
-        reinterpret_cast<void*>(GetProcAddress(library, "GetFileVersionInfoA")));
+        reinterpret_cast<void*>(GetProcAddress(library.get(), "GetFileVersionInfoA")));
     const auto query = reinterpret_cast<QueryFn>(
-        reinterpret_cast<void*>(GetProcAddress(library, "VerQueryValueA")));
+        reinterpret_cast<void*>(GetProcAddress(library.get(), "VerQueryValueA")));
     std::string text = "0.0.0.0";
     const std::string& path = Stub().stubPath;
     DWORD ignored = 0;
@@ -67,6 +67,5 @@ std::string StubFileVersion() {
             unsigned{LOWORD(info->dwFileVersionLS)});
         text = version;
     }
-    FreeLibrary(library);
     return text;
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/win_handles.h"
 #include "stub/package/extract_package.h"
 #include "stub/package/tg_file_info.h"
 
@@ -23,8 +24,10 @@ struct StubProcess {
     HWND staticText = nullptr;
     HWND fileBar = nullptr;
     HWND activityBar = nullptr;
-    HFONT statusFont = nullptr;
+    FontHandle statusFont;  // the status line's, replaced with each text
     unsigned activityCounter = 0;
+    unsigned pendingBarSteps = 0;  // download steps not yet shown on the bars
+    DWORD lastBarFlush = 0;        // GetTickCount of the last time they were
 
     bool stopRequested = false;
     bool loopFinished = false;

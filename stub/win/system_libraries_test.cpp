@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "jobrunner/win/program_test_support.h"
+#include "testing/win/program_test_support.h"
 
 namespace {
 

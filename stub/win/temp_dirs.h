@@ -30,10 +30,6 @@ std::string AltTempDir();
 // Removes AltTempDir with its content if it was made.
 void RemoveAltTempDir();
 
-// Bytes free to this user on the drive of `path`; 0 when unknown.
-double FreeDiskSpace(const std::string& path);
-// Bytes per cluster of the drive of `directory` (its first three characters); 0 when unknown.
-uint32_t ClusterSize(const std::string& directory);
 // True when the package `archive` fits on the drive of `directory` and the directory exists.
 bool CheckSpace(const std::string& directory, const std::string& archive);
 

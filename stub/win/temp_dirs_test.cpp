@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "stub/package/test_package.h"
+#include "stub/win/disk_space.h"
 #include "stub/win/files_test_support.h"
 #include "stub/win/win_files.h"
 

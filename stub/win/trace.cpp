@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "common/win_handles.h"
+
 namespace {
 
 CRITICAL_SECTION g_lock;
@@ -11,12 +13,12 @@ bool g_started = false;
 UINT g_message = 0;
 
 void AppendToLogFile(const char* text) {
-    HANDLE file = CreateFileA(kTraceLogFile, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                              nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return;
+    const UniqueHandle file(CreateFileA(kTraceLogFile, FILE_APPEND_DATA,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                                        FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) return;
     DWORD written = 0;
-    WriteFile(file, text, static_cast<DWORD>(std::strlen(text)), &written, nullptr);
-    CloseHandle(file);
+    WriteFile(file.get(), text, static_cast<DWORD>(std::strlen(text)), &written, nullptr);
 }
 
 // The device's write and flush handler: one forward of what the buffer holds.
@@ -59,9 +61,8 @@ void DebugForward(const char* text) {
     if (kTraceMode == kTraceViewerOnly || kTraceMode == kTraceFileAndViewer) {
         HWND viewer = FindWindowA(kTraceViewerClass, nullptr);
         if (!viewer || !*text) return;
-        const ATOM atom = GlobalAddAtomA(text);
+        const GlobalAtom atom(GlobalAddAtomA(text));
         if (!atom) return;
-        SendMessageA(viewer, g_message, kTraceChannel, atom);
-        GlobalDeleteAtom(atom);
+        SendMessageA(viewer, g_message, kTraceChannel, atom.get());
     }
 }

@@ -10,7 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "jobrunner/win/program_test_support.h"
+#include "common/win_process.h"
+#include "testing/win/program_test_support.h"
 
 namespace {
 
@@ -27,25 +28,17 @@ class Viewer {
         const std::string eventName = "wyvern-viewer-ready-" +
                                       std::to_string(GetCurrentProcessId()) + "-" +
                                       std::to_string(counter++);
-        HANDLE ready = CreateEventA(nullptr, TRUE, FALSE, eventName.c_str());
-        std::string line = "\"" + BinProgram("wyvern_debug_viewer.exe") + "\" \"" + output_ +
-                           "\" 120000 " + eventName;
-        STARTUPINFOA startup{};
-        startup.cb = sizeof startup;
-        PROCESS_INFORMATION process{};
-        if (ready && CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                                    nullptr, &startup, &process)) {
-            CloseHandle(process.hThread);
-            process_ = process.hProcess;
-            HANDLE waits[] = {ready, process_};
+        const UniqueHandle ready(CreateEventA(nullptr, TRUE, FALSE, eventName.c_str()));
+        ProcessStart start;
+        start.commandLine = "\"" + BinProgram("wyvern_debug_viewer.exe") + "\" \"" + output_ +
+                            "\" 120000 " + eventName;
+        if (ready) process_ = std::move(StartProcess(start).process);
+        if (process_) {
+            HANDLE waits[] = {ready.get(), process_.get()};
             started_ = WaitForMultipleObjects(2, waits, FALSE, 60000) == WAIT_OBJECT_0;
         }
-        if (ready) CloseHandle(ready);
     }
-    ~Viewer() {
-        Close();
-        if (process_) CloseHandle(process_);
-    }
+    ~Viewer() { Close(); }
     Viewer(const Viewer&) = delete;
     Viewer& operator=(const Viewer&) = delete;
 
@@ -56,11 +49,11 @@ class Viewer {
         if (!process_) return 1;
         if (HWND window = FindWindowA(kTraceViewerClass, nullptr))
             PostMessageA(window, WM_CLOSE, 0, 0);
-        if (WaitForSingleObject(process_, 30000) != WAIT_OBJECT_0) TerminateProcess(process_, 9);
+        if (WaitForSingleObject(process_.get(), 30000) != WAIT_OBJECT_0)
+            TerminateProcess(process_.get(), 9);
         DWORD code = 1;
-        GetExitCodeProcess(process_, &code);
-        CloseHandle(process_);
-        process_ = nullptr;
+        GetExitCodeProcess(process_.get(), &code);
+        process_.reset();
         closeCode_ = code;
         return code;
     }
@@ -68,8 +61,8 @@ class Viewer {
 
     // The pieces received, split by the viewer's piece index.
     std::vector<Piece> Pieces() const {
-        const std::string bytes = ReadFile(output_);
-        std::istringstream index(ReadFile(output_ + ".pieces"));
+        const std::string bytes = ReadFileBytes(output_);
+        std::istringstream index(ReadFileBytes(output_ + ".pieces"));
         std::vector<Piece> pieces;
         size_t at = 0;
         Piece piece;
@@ -84,21 +77,8 @@ class Viewer {
     }
 
   private:
-    static std::string ReadFile(const std::string& path) {
-        std::string text;
-        HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                  nullptr, OPEN_EXISTING, 0, nullptr);
-        if (file == INVALID_HANDLE_VALUE) return text;
-        char buffer[4096];
-        DWORD read = 0;
-        while (::ReadFile(file, buffer, sizeof buffer, &read, nullptr) && read > 0)
-            text.append(buffer, read);
-        CloseHandle(file);
-        return text;
-    }
-
     std::string output_;
-    HANDLE process_ = nullptr;
+    UniqueHandle process_;
     bool started_ = false;
     DWORD closeCode_ = 1;
 };

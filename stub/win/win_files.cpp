@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "stub/win/temp_dirs.h"
+#include "stub/win/disk_space.h"
 
 namespace {
 

@@ -1,7 +1,6 @@
 #include "tools/package_builder/manifest.h"
 
 #include <charconv>
-#include <map>
 #include <sstream>
 
 #include "stub/package/package_trailer.h"
@@ -49,6 +48,133 @@ constexpr FlagName kFlagNames[] = {
     {"AgentLog", kAgentLog},
 };
 
+// One key's value as its setter sees it; a setter that fails may say why in `why`, else the
+// value is reported as bad.
+struct KeyValue {
+    const std::string& text;
+    const std::string& base;
+    std::string& why;
+};
+
+using KeySetter = bool (*)(Manifest&, const KeyValue&);
+
+struct KeyRow {
+    const char* section;
+    const char* key;
+    KeySetter set;
+};
+
+bool SetFlag(uint8_t& target, const std::string& text) {
+    const std::optional<bool> b = Boolean(text);
+    if (b) target = *b ? 1 : 0;
+    return b.has_value();
+}
+
+bool SetBoolean(bool& target, const std::string& text) {
+    const std::optional<bool> b = Boolean(text);
+    if (b) target = *b;
+    return b.has_value();
+}
+
+bool SetNumber(uint64_t& target, const std::string& text) {
+    const std::optional<uint64_t> n = Number(text);
+    if (n) target = *n;
+    return n.has_value();
+}
+
+bool SetFlagWords(Manifest& m, const KeyValue& v) {
+    std::istringstream words(v.text);
+    for (std::string word; words >> word;) {
+        bool known = false;
+        for (const FlagName& f : kFlagNames)
+            if (word == f.word) m.flags |= f.bit, known = true;
+        if (!known) {
+            v.why = "unknown flag " + word;
+            return false;
+        }
+    }
+    return true;
+}
+
+// Entry keys act on the entry the last [entry] line opened.
+constexpr KeyRow kKeys[] = {
+    {"package", "stub",
+     [](Manifest& m, const KeyValue& v) {
+         m.stub = Resolve(v.base, v.text);
+         return true;
+     }},
+    {"package", "flags", SetFlagWords},
+    {"package", "web-install",
+     [](Manifest& m, const KeyValue& v) { return SetFlag(m.webInstall, v.text); }},
+    {"package", "confirm-download",
+     [](Manifest& m, const KeyValue& v) { return SetFlag(m.confirmDownload, v.text); }},
+    {"package", "make-agent-copy",
+     [](Manifest& m, const KeyValue& v) { return SetFlag(m.makeAgentCopy, v.text); }},
+    {"package", "is-agent",
+     [](Manifest& m, const KeyValue& v) { return SetFlag(m.isAgent, v.text); }},
+    {"package", "checksum",
+     [](Manifest& m, const KeyValue& v) {
+         m.checksumPassAll = v.text == "1234";
+         return v.text == "compute" || v.text == "1234";
+     }},
+    {"package", "build-stamp",
+     [](Manifest& m, const KeyValue& v) {
+         uint64_t stamp = 0;
+         const bool ok = SetNumber(stamp, v.text);
+         m.buildStamp = stamp;
+         return ok;
+     }},
+    {"package", "disk-size",
+     [](Manifest& m, const KeyValue& v) { return SetNumber(m.diskSize, v.text); }},
+    {"package", "signature",
+     [](Manifest& m, const KeyValue& v) { return SetNumber(m.signatureSize, v.text); }},
+    {"update", "url", [](Manifest& m, const KeyValue& v) { return m.updateUrl = v.text, true; }},
+    {"update", "info-file",
+     [](Manifest& m, const KeyValue& v) { return m.infoFile = v.text, true; }},
+    {"update", "agent-exe",
+     [](Manifest& m, const KeyValue& v) { return m.agentExe = v.text, true; }},
+    {"update", "token",
+     [](Manifest& m, const KeyValue& v) { return m.updateToken = v.text, true; }},
+    {"update", "token-scrambled",
+     [](Manifest& m, const KeyValue& v) { return m.updateTokenScrambled = v.text, true; }},
+    {"update", "run-hidden",
+     [](Manifest& m, const KeyValue& v) { return SetBoolean(m.runHidden, v.text); }},
+    {"web", "url", [](Manifest& m, const KeyValue& v) { return m.packageUrl = v.text, true; }},
+    {"web", "file", [](Manifest& m, const KeyValue& v) { return m.packageFile = v.text, true; }},
+    {"web", "always-download",
+     [](Manifest& m, const KeyValue& v) { return SetBoolean(m.alwaysDownload, v.text); }},
+    {"web", "token", [](Manifest& m, const KeyValue& v) { return m.webToken = v.text, true; }},
+    {"web", "token-scrambled",
+     [](Manifest& m, const KeyValue& v) { return m.webTokenScrambled = v.text, true; }},
+    {"web", "size", [](Manifest& m, const KeyValue& v) { return m.packageSize = v.text, true; }},
+    {"entry", "name",
+     [](Manifest& m, const KeyValue& v) { return m.entries.back().name = v.text, true; }},
+    {"entry", "source",
+     [](Manifest& m, const KeyValue& v) {
+         m.entries.back().source = Resolve(v.base, v.text);
+         return true;
+     }},
+    {"entry", "method",
+     [](Manifest& m, const KeyValue& v) {
+         m.entries.back().compressed = v.text == "compressed";
+         return v.text == "compressed" || v.text == "stored";
+     }},
+    {"entry", "stamp",
+     [](Manifest& m, const KeyValue& v) {
+         if (v.text == "file") return true;
+         const std::optional<uint64_t> n = Number(v.text);
+         if (!n || *n > UINT32_MAX) return false;
+         m.entries.back().dosStamp = static_cast<uint32_t>(*n);
+         return true;
+     }},
+};
+
+const KeyRow* FindKey(const std::string& section, const std::string& key) {
+    for (const KeyRow& row : kKeys)
+        if (section == row.section && key == row.key) return &row;
+    return nullptr;
+}
+
 }  // namespace
 
 std::optional<Manifest> ParseManifest(const std::string& text, const std::string& baseDirectory,
@@ -84,107 +210,16 @@ std::optional<Manifest> ParseManifest(const std::string& text, const std::string
         if (eq == std::string::npos) return fail("expected key = value");
         const std::string key = Trim(line.substr(0, eq));
         const std::string value = Trim(line.substr(eq + 1));
-        auto flag = [&](uint8_t& target) {
-            auto b = Boolean(value);
-            if (b) target = *b ? 1 : 0;
-            return b.has_value();
-        };
-        auto boolean = [&](bool& target) {
-            auto b = Boolean(value);
-            if (b) target = *b;
-            return b.has_value();
-        };
-        auto number64 = [&](uint64_t& target) {
-            auto n = Number(value);
-            if (n) target = *n;
-            return n.has_value();
-        };
-        bool ok = true;
         if (section == "language") {
             m.languages.back().strings.emplace_back(key, value);
-        } else if (section == "package") {
-            if (key == "stub")
-                m.stub = Resolve(baseDirectory, value);
-            else if (key == "flags") {
-                std::istringstream words(value);
-                for (std::string word; words >> word;) {
-                    bool known = false;
-                    for (const FlagName& f : kFlagNames)
-                        if (word == f.word) m.flags |= f.bit, known = true;
-                    if (!known) return fail("unknown flag " + word);
-                }
-            } else if (key == "web-install")
-                ok = flag(m.webInstall);
-            else if (key == "confirm-download")
-                ok = flag(m.confirmDownload);
-            else if (key == "make-agent-copy")
-                ok = flag(m.makeAgentCopy);
-            else if (key == "is-agent")
-                ok = flag(m.isAgent);
-            else if (key == "checksum") {
-                ok = value == "compute" || value == "1234";
-                m.checksumPassAll = value == "1234";
-            } else if (key == "build-stamp") {
-                uint64_t stamp = 0;
-                ok = number64(stamp);
-                m.buildStamp = stamp;
-            } else if (key == "disk-size")
-                ok = number64(m.diskSize);
-            else if (key == "signature")
-                ok = number64(m.signatureSize);
-            else
-                return fail("unknown key " + key);
-        } else if (section == "update") {
-            if (key == "url")
-                m.updateUrl = value;
-            else if (key == "info-file")
-                m.infoFile = value;
-            else if (key == "agent-exe")
-                m.agentExe = value;
-            else if (key == "token")
-                m.updateToken = value;
-            else if (key == "token-scrambled")
-                m.updateTokenScrambled = value;
-            else if (key == "run-hidden")
-                ok = boolean(m.runHidden);
-            else
-                return fail("unknown key " + key);
-        } else if (section == "web") {
-            if (key == "url")
-                m.packageUrl = value;
-            else if (key == "file")
-                m.packageFile = value;
-            else if (key == "always-download")
-                ok = boolean(m.alwaysDownload);
-            else if (key == "token")
-                m.webToken = value;
-            else if (key == "token-scrambled")
-                m.webTokenScrambled = value;
-            else if (key == "size")
-                m.packageSize = value;
-            else
-                return fail("unknown key " + key);
-        } else if (section == "entry") {
-            ManifestEntry& e = m.entries.back();
-            if (key == "name")
-                e.name = value;
-            else if (key == "source")
-                e.source = Resolve(baseDirectory, value);
-            else if (key == "method") {
-                ok = value == "compressed" || value == "stored";
-                e.compressed = value == "compressed";
-            } else if (key == "stamp") {
-                if (value != "file") {
-                    auto n = Number(value);
-                    ok = n && *n <= UINT32_MAX;
-                    if (ok) e.dosStamp = static_cast<uint32_t>(*n);
-                }
-            } else
-                return fail("unknown key " + key);
-        } else {
-            return fail("key outside a section");
+            continue;
         }
-        if (!ok) return fail("bad value for " + key + ": " + value);
+        if (section.empty()) return fail("key outside a section");
+        const KeyRow* row = FindKey(section, key);
+        if (!row) return fail("unknown key " + key);
+        std::string why;
+        if (!row->set(m, KeyValue{value, baseDirectory, why}))
+            return fail(why.empty() ? "bad value for " + key + ": " + value : why);
     }
     for (const ManifestEntry& e : m.entries)
         if (e.name.empty() || e.source.empty()) {

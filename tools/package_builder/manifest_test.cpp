@@ -108,6 +108,10 @@ TEST(Manifest, MistakesNameTheirLine) {
         {"[entry]\nname = a\n", "every [entry] needs a name and a source"},
         {"[entry]\nstamp = 0x100000000\n", "line 2: bad value for stamp: 0x100000000"},
         {"[update]\nnonsense\n", "line 2: expected key = value"},
+        // A key belongs to its own section only.
+        {"[web]\nrun-hidden = 1\n", "line 2: unknown key run-hidden"},
+        {"[package]\nurl = http://x/\n", "line 2: unknown key url"},
+        {"[entry]\nmethod = zipped\n", "line 2: bad value for method: zipped"},
     };
     for (const auto& c : cases) {
         std::string error;
