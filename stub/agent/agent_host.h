@@ -6,8 +6,8 @@
 #include <string>
 
 #include "stub/agent/agent_codes.h"
-#include "stub/run/local_time.h"
-#include "stub/run/path_macros.h"
+#include "stub/path_macros/local_time.h"
+#include "stub/path_macros/path_macros.h"
 #include "stub/update/inform_dialog_settings.h"
 
 // The agent's two profile files: its memory between runs and the last probe's answer.

@@ -3,7 +3,7 @@
 #include <iterator>
 
 #include "stub/agent/profile_number.h"
-#include "stub/text/box_family.h"
+#include "stub/message_box/box_family.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "stub/run/text_search.h"
+#include "stub/command_line/text_search.h"
 
 int64_t ProfileNumberOf(std::string_view text, int64_t fallback) {
     const std::string trimmed(TrimBlanks(text));

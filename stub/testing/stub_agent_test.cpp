@@ -7,7 +7,7 @@
 
 #include "stub/package/package_token.h"
 #include "stub/package/package_trailer.h"
-#include "stub/run/local_time.h"
+#include "stub/path_macros/local_time.h"
 #include "stub/testing/http_server.h"
 #include "stub/testing/screenshot.h"
 #include "stub/testing/stub_test_support.h"

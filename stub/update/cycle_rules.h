@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "stub/run/local_time.h"
+#include "stub/path_macros/local_time.h"
 
 struct ShotInputs {
     bool probingEnabled = true;

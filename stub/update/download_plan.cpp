@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "stub/run/text_search.h"
+#include "stub/command_line/text_search.h"
 
 std::string UrlFileName(std::string_view url) {
     const size_t slash = url.find_last_of("/\\");

@@ -2,7 +2,7 @@
 
 #include <initializer_list>
 
-#include "stub/run/text_search.h"
+#include "stub/command_line/text_search.h"
 
 namespace {
 

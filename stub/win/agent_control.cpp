@@ -6,7 +6,7 @@
 
 #include "common/win_handles.h"
 #include "stub/package/delimited_list.h"
-#include "stub/run/local_time.h"
+#include "stub/path_macros/local_time.h"
 #include "stub/update/cycle_rules.h"
 #include "stub/win/agent_files.h"
 #include "stub/win/agent_roles.h"

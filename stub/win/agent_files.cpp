@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "stub/agent/profile_number.h"
+#include "stub/command_line/text_search.h"
 #include "stub/package/tg_file_info.h"
-#include "stub/run/text_search.h"
 #include "stub/win/stub_process.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "stub/run/text_search.h"
+#include "stub/command_line/text_search.h"
 #include "stub/win/http_download.h"
 #include "stub/win/stub_process.h"
 #include "stub/win/trace.h"

@@ -3,8 +3,8 @@
 #include <memory>
 
 #include "common/win_process.h"
+#include "stub/command_line/engine_command.h"
 #include "stub/package/extract_package.h"
-#include "stub/run/engine_command.h"
 #include "stub/win/agent_files.h"
 #include "stub/win/agent_roles.h"
 #include "stub/win/disk_source.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "common/win_handles.h"
-#include "stub/run/text_search.h"
+#include "stub/command_line/text_search.h"
 #include "stub/update/bytes_rate.h"
 #include "stub/update/download_plan.h"
 #include "stub/win/pump.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "common/win_handles.h"
-#include "stub/run/text_search.h"
+#include "stub/command_line/text_search.h"
 #include "stub/win/system_libraries.h"
 
 namespace {

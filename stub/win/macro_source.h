@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "stub/run/path_macros.h"
+#include "stub/path_macros/path_macros.h"
 
 class Win32MacroSource : public MacroSource {
   public:

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "common/win_handles.h"
+#include "stub/message_box/box_buttons.h"
+#include "stub/message_box/box_layout.h"
+#include "stub/message_box/rich_text.h"
 #include "stub/package/delimited_list.h"
-#include "stub/text/box_buttons.h"
-#include "stub/text/box_layout.h"
-#include "stub/text/rich_text.h"
 #include "stub/win/system_libraries.h"
 
 namespace {

@@ -1,5 +1,5 @@
-#include "stub/text/box_buttons.h"
-#include "stub/text/box_family.h"
+#include "stub/message_box/box_buttons.h"
+#include "stub/message_box/box_family.h"
 #include "stub/win/message_box.h"
 #include "stub/win/pump.h"
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "common/win_handles.h"
-#include "stub/run/text_search.h"
+#include "stub/command_line/text_search.h"
 #include "stub/update/main_window_choice.h"
 #include "stub/win/pump.h"
 #include "stub/win/system_libraries.h"

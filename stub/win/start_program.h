@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "stub/run/local_time.h"
+#include "stub/path_macros/local_time.h"
 
 // Starts `commandLine` with the window shown as `show`. A non-empty `program` names the executable
 // apart from the command line, so a space in its path cannot make the system guess.

@@ -6,9 +6,9 @@
 #include <string>
 
 #include "common/win_handles.h"
+#include "stub/command_line/command_line.h"
+#include "stub/command_line/engine_command.h"
 #include "stub/package/language_choice.h"
-#include "stub/run/command_line.h"
-#include "stub/run/engine_command.h"
 #include "stub/win/agent_control.h"
 #include "stub/win/agent_roles.h"
 #include "stub/win/agent_startup.h"

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "stub/run/command_line.h"
+#include "stub/command_line/command_line.h"
 #include "stub/win/system_libraries.h"
 #include "stub/win/win_files.h"
 

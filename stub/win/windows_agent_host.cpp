@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "stub/package/tg_file_info.h"
-#include "stub/run/path_macros.h"
+#include "stub/path_macros/path_macros.h"
 #include "stub/win/agent_control.h"
 #include "stub/win/agent_files.h"
 #include "stub/win/agent_state.h"

@@ -1,4 +1,4 @@
-#include "stub/run/command_line.h"
+#include "stub/command_line/command_line.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "stub/text/box_buttons.h"
+#include "stub/message_box/box_buttons.h"
 
 #include <gtest/gtest.h>
 

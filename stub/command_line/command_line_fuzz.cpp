@@ -2,8 +2,8 @@
 #include <cstdint>
 #include <string>
 
-#include "stub/run/command_line.h"
-#include "stub/run/engine_command.h"
+#include "stub/command_line/command_line.h"
+#include "stub/command_line/engine_command.h"
 
 namespace {
 

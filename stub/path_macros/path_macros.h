@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "stub/run/local_time.h"
+#include "stub/path_macros/local_time.h"
 
 // Registry values the macros read.
 enum class MacroRegistryValue {

@@ -1,4 +1,4 @@
-#include "stub/run/local_time.h"
+#include "stub/path_macros/local_time.h"
 
 #include <cstdio>
 

@@ -1,9 +1,9 @@
-#include "stub/run/command_line.h"
+#include "stub/command_line/command_line.h"
 
 #include <charconv>
 
+#include "stub/command_line/text_search.h"
 #include "stub/package/tg_file_info.h"
-#include "stub/run/text_search.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "stub/text/box_family.h"
+#include "stub/message_box/box_family.h"
 
 namespace {
 

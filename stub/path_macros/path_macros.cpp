@@ -1,12 +1,12 @@
-#include "stub/run/path_macros.h"
+#include "stub/path_macros/path_macros.h"
 
 #include <cmath>
 #include <cstdio>
 #include <initializer_list>
 #include <optional>
 
+#include "stub/command_line/text_search.h"
 #include "stub/package/delimited_list.h"
-#include "stub/run/text_search.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "stub/text/box_layout.h"
+#include "stub/message_box/box_layout.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "stub/text/box_family.h"
+#include "stub/message_box/box_family.h"
 
 #include <gtest/gtest.h>
 
-#include "stub/text/rich_text.h"
+#include "stub/message_box/rich_text.h"
 
 TEST(BoxFamily, OwnerZeroPutsTheCaptionInBoldOnTop) {
     const FamilyBox box = PrepareFamilyBox(kConfirmBox, 0, "Continue?", "", 0, "");

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "stub/run/path_macros.h"
+#include "stub/path_macros/path_macros.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "stub/run/engine_command.h"
+#include "stub/command_line/engine_command.h"
 
 #include <utility>
 
+#include "stub/command_line/text_search.h"
 #include "stub/package/tg_file_info.h"
-#include "stub/run/text_search.h"
 
 std::string EngineCommand(const EngineCommandInput& input) {
     std::string_view exe = input.runName;

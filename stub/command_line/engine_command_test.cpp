@@ -1,8 +1,8 @@
-#include "stub/run/engine_command.h"
+#include "stub/command_line/engine_command.h"
 
 #include <gtest/gtest.h>
 
-#include "stub/run/command_line.h"
+#include "stub/command_line/command_line.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "stub/run/text_search.h"
+#include "stub/command_line/text_search.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "stub/text/box_layout.h"
-#include "stub/text/rich_text.h"
+#include "stub/message_box/box_layout.h"
+#include "stub/message_box/rich_text.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const RichText rich = ApplyMarkup(std::string_view(reinterpret_cast<const char*>(data), size));

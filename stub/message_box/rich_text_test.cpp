@@ -1,4 +1,4 @@
-#include "stub/text/rich_text.h"
+#include "stub/message_box/rich_text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "stub/run/path_macros.h"
+#include "stub/path_macros/path_macros.h"
 
 #include <gtest/gtest.h>
 
