@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include "common/win_handles.h"
+#include "common/win_process.h"
 #include "stub/package/package_token.h"
 #include "stub/package/package_trailer.h"
 #include "stub/path_macros/local_time.h"
@@ -60,15 +62,14 @@ void SetTestMode(const std::string& source) {
     SYSTEMTIME now{};
     GetLocalTime(&now);
     const std::string today = ReadableDate({now.wYear, now.wMonth, now.wDay, 0, 0, 0});
-    HKEY key = nullptr;
+    RegistryKey key;
     RegCreateKeyExA(HKEY_CURRENT_USER, R"(Software\Marrowind\Wyvern\AutoUpdate)", 0, nullptr, 0,
-                    KEY_SET_VALUE | KEY_WOW64_64KEY, nullptr, &key, nullptr);
+                    KEY_SET_VALUE | KEY_WOW64_64KEY, nullptr, key.out(), nullptr);
     for (const auto& [name, value] : {std::pair<const char*, std::string>{"TestMode", "1"},
                                       {"TestModeDate", today},
                                       {"TestModeURL", source}})
-        RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+        RegSetValueExA(key.get(), name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
                        static_cast<DWORD>(value.size() + 1));
-    RegCloseKey(key);
 }
 
 // No test mode: a test-mode test of the same run may have left it on.
@@ -282,14 +283,9 @@ TEST(StubAgentTest, TestModeUpdateClosesTheRunningProgramAndStartsItAgain) {
     // The program the update replaces, running from the agent's directory.
     const std::string app = box.Path("agent\\App.exe");
     ASSERT_TRUE(CopyFileA(BinProgram("wyvern_window_program.exe").c_str(), app.c_str(), FALSE));
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process{};
-    std::string command = "\"" + app + "\" " + box.Path("closed.txt") + " " + box.Path("up.txt");
-    ASSERT_TRUE(CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                               nullptr, &startup, &process));
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
+    ProcessStart start;
+    start.commandLine = "\"" + app + "\" " + box.Path("closed.txt") + " " + box.Path("up.txt");
+    ASSERT_TRUE(StartProcess(start));
     ASSERT_TRUE(WaitForPath(box.Path("up.txt"), true, 20000));
 
     Environment environment = StubEnvironment(box);
