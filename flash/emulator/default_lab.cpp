@@ -52,8 +52,8 @@ constexpr DefaultController kDefaultControllers[] = {
 constexpr uint8_t kHostId = 7;
 constexpr char kCommonBootBlockVersion[] = "1.02.03.04.0005";
 
-const imgb::ChipModel& Model(const DefaultController& c) {
-    return *imgb::FindChipModelByDevice(c.pciDeviceId);
+const ChipModel& Model(const DefaultController& c) {
+    return *FindChipModelByDevice(c.pciDeviceId);
 }
 
 uint16_t ProductId(const DefaultController& c) {

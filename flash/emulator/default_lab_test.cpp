@@ -57,14 +57,13 @@ TEST_F(DefaultLab, FirmwareFitsTheChipAndIsWhatFactsReport) {
         Bytes image = Upload(board.ioc, 1);
         ByteReader header(image.data(), image.size());
         ASSERT_EQ(header.U32(0x04), 0x5AEAA55Au);
-        EXPECT_EQ(imgb::WordSum(image.data(), image.size()), 0u);
+        EXPECT_EQ(WordSum(image.data(), image.size()), 0u);
         uint32_t seqCode = 0;
-        ASSERT_TRUE(imgb::SeqCodeVersionFor(board.deviceId, board.revision, &seqCode));
+        ASSERT_TRUE(SeqCodeVersionFor(board.deviceId, board.revision, &seqCode));
         EXPECT_EQ(header.U32(0x28), seqCode);
         const uint16_t productId = header.U16(0x22);
-        EXPECT_EQ(productId,
-                  imgb::MakeProductId(imgb::kProtocolSas, imgb::kKindIt,
-                                      imgb::FindChipModelByDevice(board.deviceId)->family));
+        EXPECT_EQ(productId, imgb::MakeProductId(imgb::kProtocolSas, imgb::kKindIt,
+                                                 FindChipModelByDevice(board.deviceId)->family));
         const uint32_t flags = header.U32(0x14);
         EXPECT_TRUE(flags & 0x2) << "answers the flash-size inquiry";
         EXPECT_EQ((flags & 0x1) != 0, board.twoMegabyteLayout);
@@ -76,7 +75,7 @@ TEST_F(DefaultLab, FirmwareFitsTheChipAndIsWhatFactsReport) {
              link = header.U32(link + 0x0C)) {
             const uint32_t size = header.U32(link + 0x08);
             ASSERT_LE(uint64_t{link} + size, image.size());
-            EXPECT_EQ(imgb::WordSum(image.data() + link, size), 0u) << link;
+            EXPECT_EQ(WordSum(image.data() + link, size), 0u) << link;
             types += std::to_string(header.U8(link));
             if (header.U8(link) == 3) {
                 EXPECT_EQ(header.U32(link + 0x18), 0x566F726Cu);
@@ -110,7 +109,7 @@ TEST_F(DefaultLab, BootServicesRegionIsAValidRomChainWithItsRecords) {
             ASSERT_EQ(Text(region, pcir, 4), "PCIR");
             const size_t length = size_t{reader.U16(pcir + 0x10)} * 512;
             ASSERT_LE(at + length, region.size());
-            EXPECT_EQ(imgb::ByteSum(region.data() + at, length), 0) << at;
+            EXPECT_EQ(ByteSum(region.data() + at, length), 0) << at;
             if (reader.U8(pcir + 0x14) == 0) {
                 EXPECT_EQ(reader.U16(pcir + 6), board.deviceId);
             }

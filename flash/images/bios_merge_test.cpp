@@ -50,7 +50,7 @@ std::string Describe(const Bytes& region) {
                                                                 : "fcode";
             std::snprintf(item, sizeof item, "%s %04x %s%s", type, image.deviceId,
                           image.codeRevision == kFileRevision ? "file" : "flash",
-                          imgb::ByteSum(region.data() + offset, image.length) ? " bad" : "");
+                          ByteSum(region.data() + offset, image.length) ? " bad" : "");
             offset += image.length;
         } else if (r.U16(offset) == kRomSignature && r.Has(offset, kRecordHeaderSize)) {
             const uint32_t type = r.U32(offset + kRecordTypeOffset);

@@ -193,9 +193,9 @@ TEST(CheckRomImage, NamesWhatIsWrong) {
 TEST(RomImageChecksum, MakesTheImageSumToZero) {
     Bytes image = Rom(kCodeTypeX86, 0x54, 1);
     image[0x100] ^= 0x5A;
-    ASSERT_NE(0, imgb::ByteSum(image.data(), image.size()));
+    ASSERT_NE(0, ByteSum(image.data(), image.size()));
     RomImageChecksum(image.data(), image.size());
-    EXPECT_EQ(0, imgb::ByteSum(image.data(), image.size()));
+    EXPECT_EQ(0, ByteSum(image.data(), image.size()));
 }
 
 TEST(DeviceIdPairs, PrimaryAndAlternate) {

@@ -174,7 +174,7 @@ TEST_F(PackageRomTest, ChainsWalkAndVersionsRead) {
         EXPECT_EQ(0u, x86.offset);
         // The legacy header's own size byte agrees with the PCI data structure.
         EXPECT_EQ(r.U8(2) * kRomBlockSize, x86.length) << path;
-        EXPECT_EQ(0, imgb::ByteSum(file.data(), x86.length)) << path;
+        EXPECT_EQ(0, ByteSum(file.data(), x86.length)) << path;
 
         // x86 version: code revision and the two bytes behind a revision-3 structure.
         ASSERT_EQ(3, x86.structureRevision) << path;
@@ -240,7 +240,7 @@ TEST_F(PackageRomTest, RefusedForTheirOwnIdAcceptedOncePatched) {
         ASSERT_TRUE(FindRomImage(merged, kRomAlternateX86, &alternate)) << path;
         EXPECT_EQ(1024u, alternate.offset);
         EXPECT_EQ(0x0059, alternate.deviceId);
-        EXPECT_EQ(0, imgb::ByteSum(region.data() + 1024, x86.length)) << path;
+        EXPECT_EQ(0, ByteSum(region.data() + 1024, x86.length)) << path;
         // Past the PCI data structure (whose indicator may change) the bytes are the file's.
         EXPECT_TRUE(
             std::equal(file.begin() + 0x40, file.begin() + 0x100, region.begin() + 1024 + 0x40))

@@ -85,8 +85,7 @@ TEST(MatchChipRevision, AgreesWithTheImageBuilderOnEveryDeviceAndRevision) {
     for (uint16_t device = 0x0040; device <= 0x0070; ++device) {
         for (unsigned revision = 0; revision <= 0x20; ++revision) {
             uint32_t seqCode = 0;
-            const bool known =
-                imgb::SeqCodeVersionFor(device, static_cast<uint8_t>(revision), &seqCode);
+            const bool known = SeqCodeVersionFor(device, static_cast<uint8_t>(revision), &seqCode);
             const Match m =
                 MatchFor(known ? seqCode : 0x0420B0, device, static_cast<uint8_t>(revision));
             if (known) {

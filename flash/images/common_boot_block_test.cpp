@@ -145,7 +145,7 @@ TEST(SplitCommonBootBlock, LeavesTheImageBuiltWithoutTheBlock) {
         ASSERT_TRUE(split.ok) << row.where << ": " << split.problem;
         EXPECT_EQ(cbb, split.cbb) << row.where;
         EXPECT_EQ(without, split.image) << row.where;
-        EXPECT_EQ(0u, imgb::WordSum(split.image.data(), split.image.size())) << row.where;
+        EXPECT_EQ(0u, WordSum(split.image.data(), split.image.size())) << row.where;
     }
 }
 

@@ -244,7 +244,7 @@ NvdataView CheckOutput(const Bytes& firmware, const Bytes& out, size_t kept, boo
         const ChainImage& last = chain[kept - 1];
         EXPECT_EQ(0u, ByteReader(firmware.data(), firmware.size()).U32(last.offset + 0x0C));
         EXPECT_EQ(nvdataAt, r.U32(last.offset + 0x0C)) << "link to the new NVDATA";
-        EXPECT_EQ(0u, imgb::WordSum(out.data() + last.offset, last.size)) << "its checksum";
+        EXPECT_EQ(0u, WordSum(out.data() + last.offset, last.size)) << "its checksum";
         // Link and checksum aside, it is the input's image.
         ByteWriter(expectedHead.data(), expectedHead.size()).U32(last.offset + 0x0C, nvdataAt);
         ByteWriter(expectedHead.data(), expectedHead.size())
@@ -258,9 +258,9 @@ NvdataView CheckOutput(const Bytes& firmware, const Bytes& out, size_t kept, boo
     EXPECT_EQ(0u, r.U32(nvdataAt + 0x0C));
     EXPECT_EQ(kLoadAddress, r.U32(nvdataAt + 0x10));
     EXPECT_EQ(0u, r.U32(nvdataAt + 0x14));
-    EXPECT_EQ(0u, imgb::WordSum(out.data() + nvdataAt, kExtHeader + nvdataLength))
+    EXPECT_EQ(0u, WordSum(out.data() + nvdataAt, kExtHeader + nvdataLength))
         << "extended header checksum";
-    EXPECT_EQ(0u, imgb::WordSum(out.data(), out.size())) << "whole file";
+    EXPECT_EQ(0u, WordSum(out.data(), out.size())) << "whole file";
     return CheckNvdataImage(Slice(out, nvdataAt + kExtHeader, nvdataLength), t470);
 }
 
@@ -498,7 +498,7 @@ TEST_F(ConcatRefusalTest, FirmwareAndTextDoNotBelongTogether) {
         {"not SAS firmware",
          Firmware(kT420, 1,
                   [](imgb::FirmwareSpec& s) {
-                      s.productId = imgb::MakeProductId(1, imgb::kKindIt, imgb::kFamilyT420);
+                      s.productId = imgb::MakeProductId(1, imgb::kKindIt, kChipFamilyT420);
                   }),
          t420Text, kParsed + "\t\tERROR: Not a SAS Firmware Image!\n\n"},
         {"T420 firmware, T470 text", t420, Text(kT470, "T470"),

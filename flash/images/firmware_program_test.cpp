@@ -90,7 +90,7 @@ Bytes Build(const ImageRecipe& recipe) {
     imgb::FirmwareSpec spec;
     EXPECT_TRUE(imgb::StandardFirmwareSpec(recipe.device, recipe.revision, recipe.version, &spec));
     imgb::NvdataSpec nvdata;
-    nvdata.productId = std::string("SAS ") + imgb::FindChipModelByDevice(recipe.device)->name;
+    nvdata.productId = std::string("SAS ") + FindChipModelByDevice(recipe.device)->name;
     nvdata.loadStartAddress = 0x00FF8000;
     if (recipe.tweak) recipe.tweak(spec, nvdata);
     // The NVDATA image is last in the standard chain; a tweak may have removed it.
@@ -281,7 +281,7 @@ TEST_F(FirmwareFlashTest, StrictValidation) {
     const auto t420 = [this] { T420Lab(); };
     const auto runningIr = [this] {
         T420Lab("", Build({.version = kV130, .tweak = [](auto& spec, auto&) {
-                               spec.productId = IrProductId(imgb::kFamilyT420);
+                               spec.productId = IrProductId(kChipFamilyT420);
                            }}));
     };
     const Bytes badChecksum =
@@ -293,8 +293,8 @@ TEST_F(FirmwareFlashTest, StrictValidation) {
          Build({.tweak = [](auto& spec, auto&) { spec.faults.badSignature = true; }}), f, "",
          start + "\tERROR: Firmware Image does not have a valid signature.\n\n" + kFailed, 1},
         {"bad checksum", t420, badChecksum, f, "",
-         start + "\t\tChecksum Failed: " +
-             Hex8(imgb::WordSum(badChecksum.data(), badChecksum.size())) + "\n\n" + kFailed,
+         start + "\t\tChecksum Failed: " + Hex8(WordSum(badChecksum.data(), badChecksum.size())) +
+             "\n\n" + kFailed,
          1},
         {"other chip", t420, Build({.device = 0x0058, .revision = 2}), f, "",
          start + kChecksum +
@@ -330,8 +330,8 @@ TEST_F(FirmwareFlashTest, StrictValidation) {
          Build({.tweak = [](auto&, auto& nv) { nv.productId = "SAS T420 IR"; }}), f, "",
          start + kChecksum + kCompatible + kIdsFailed + kFailed, 1},
         {"IR over IT", t420,
-         Build(
-             {.tweak = [](auto& spec, auto&) { spec.productId = IrProductId(imgb::kFamilyT420); }}),
+         Build({.tweak = [](auto& spec,
+                            auto&) { spec.productId = IrProductId(kChipFamilyT420); }}),
          f, "y\n",
          start + kValidated + "\tERROR: Cannot Flash IR Firmware over IT Firmware!\n\n" + kFailed,
          1},
@@ -339,8 +339,8 @@ TEST_F(FirmwareFlashTest, StrictValidation) {
          start + kValidated + "\tERROR: Cannot Flash IT Firmware over IR Firmware!\n\n" + kFailed,
          1},
         {"IR over IR", runningIr,
-         Build(
-             {.tweak = [](auto& spec, auto&) { spec.productId = IrProductId(imgb::kFamilyT420); }}),
+         Build({.tweak = [](auto& spec,
+                            auto&) { spec.productId = IrProductId(kChipFamilyT420); }}),
          f, "", start + kValidated + kFlashed + kFinished, 0},
         // A missing bootloader fails only after the remaining tests.
         {"no bootloader", t420,
@@ -383,7 +383,7 @@ TEST_F(FirmwareFlashTest, AdvancedValidationAsksUnlessSilent) {
     const auto t420 = [this] { T420Lab(); };
     const Bytes otherVendor = Build({.tweak = [](auto&, auto& nv) { nv.vendorId = "OTHER"; }});
     const Bytes ir = Build(
-        {.tweak = [](auto& spec, auto&) { spec.productId = IrProductId(imgb::kFamilyT420); }});
+        {.tweak = [](auto& spec, auto&) { spec.productId = IrProductId(kChipFamilyT420); }});
     const std::vector<std::string> of = {"-o", "-f", "fw.bin"};
     const std::vector<std::string> osf = {"-o", "-s", "-f", "fw.bin"};
     const std::string start = kAdvanced + Selected("T420(B0)") + kFlashOp;
@@ -419,7 +419,7 @@ TEST_F(FirmwareFlashTest, AdvancedValidationAsksUnlessSilent) {
         {"IT over IR, yes",
          [this] {
              T420Lab("", Build({.version = kV130, .tweak = [](auto& spec, auto&) {
-                                    spec.productId = IrProductId(imgb::kFamilyT420);
+                                    spec.productId = IrProductId(kChipFamilyT420);
                                 }}));
          },
          Build({}), of, "y\n", start + kValidated + kItOverIrQuestion + "\n\n" + flashed, 0},
@@ -428,7 +428,7 @@ TEST_F(FirmwareFlashTest, AdvancedValidationAsksUnlessSilent) {
          Build({.tweak =
                     [](auto& spec, auto& nv) {
                         nv.vendorId = "OTHER";
-                        spec.productId = IrProductId(imgb::kFamilyT420);
+                        spec.productId = IrProductId(kChipFamilyT420);
                     }}),
          of, "y y\n",
          start + kChecksum + kCompatible + kVendorQuestion + "\n" + kBootloader +
@@ -563,9 +563,9 @@ TEST_F(FirmwareFlashTest, Downgrade) {
          start + kChecksum + kIdsFailed + notValidated, 1},
         // The downgrade check leaves IR/IT alone; the standard flash that follows does not.
         {"IR over IT", t420,
-         Build(
-             {.version = kV128,
-              .tweak = [](auto& spec, auto&) { spec.productId = IrProductId(imgb::kFamilyT420); }}),
+         Build({.version = kV128,
+                .tweak = [](auto& spec,
+                            auto&) { spec.productId = IrProductId(kChipFamilyT420); }}),
          fd, "",
          start + kChecksum + kIdsMatch + kBootloader + kValidated +
              "\tERROR: Cannot Flash IR Firmware over IT Firmware!\n\n" + failed,

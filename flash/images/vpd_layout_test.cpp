@@ -119,11 +119,11 @@ TEST(VpdWalk, ZeroLengthResourcesStillMoveOn) {
 TEST(SetVpdChecksum, SumsTheBytesThroughRvToZero) {
     Bytes vpd = imgb::BuildVpd(BoardVpd());
     const size_t rv = 17 + 3 + 45 + 3;  // after PN, V1, V3 and the RV header
-    ASSERT_EQ(0, imgb::ByteSum(vpd.data(), rv + 1));
+    ASSERT_EQ(0, ByteSum(vpd.data(), rv + 1));
     vpd[17 + 3 + 15 + 3 + 1] = '7';  // a digit of V1
-    ASSERT_NE(0, imgb::ByteSum(vpd.data(), rv + 1));
+    ASSERT_NE(0, ByteSum(vpd.data(), rv + 1));
     EXPECT_TRUE(SetVpdChecksum(vpd.data(), vpd.size()));
-    EXPECT_EQ(0, imgb::ByteSum(vpd.data(), rv + 1));
+    EXPECT_EQ(0, ByteSum(vpd.data(), rv + 1));
 
     Bytes blank(kVpdLength);
     EXPECT_FALSE(SetVpdChecksum(blank.data(), blank.size()));

@@ -52,7 +52,7 @@ TEST(ChipCodes, EveryListedRevisionGivesTheChipCodeAndSteppingTheProgramExpects)
     };
     for (const Case& c : cases) {
         uint32_t seqCode = 0;
-        ASSERT_TRUE(imgb::SeqCodeVersionFor(c.device, c.revision, &seqCode)) << c.device;
+        ASSERT_TRUE(SeqCodeVersionFor(c.device, c.revision, &seqCode)) << c.device;
         EXPECT_EQ(seqCode, c.seqCode) << std::hex << c.device << " rev " << int{c.revision};
     }
 }
@@ -65,7 +65,7 @@ TEST(ChipCodes, UnlistedRevisionsAndUnknownDevicesHaveNoCode) {
                  {0x0062, 5}, {0x005C, 0}, {0x0040, 1}};
     for (const Case& c : cases) {
         uint32_t seqCode = 0x55;
-        EXPECT_FALSE(imgb::SeqCodeVersionFor(c.device, c.revision, &seqCode)) << c.device;
+        EXPECT_FALSE(SeqCodeVersionFor(c.device, c.revision, &seqCode)) << c.device;
         EXPECT_EQ(seqCode, 0x55u);
     }
 }
@@ -81,13 +81,13 @@ TEST(ChipCodes, ModelsByNameAndDeviceAgreeWithTheProgramsFamilies) {
                  {"T420E", 0x0059, kChipFamilyT4x0E},
                  {"T470", 0x0060, kChipFamilyT470}};
     for (const Case& c : cases) {
-        const imgb::ChipModel* byName = imgb::FindChipModel(c.name);
+        const ChipModel* byName = FindChipModel(c.name);
         ASSERT_NE(byName, nullptr) << c.name;
-        EXPECT_EQ(imgb::FindChipModelByDevice(c.device), byName) << c.name;
+        EXPECT_EQ(FindChipModelByDevice(c.device), byName) << c.name;
         EXPECT_EQ(byName->family, c.family) << c.name;
     }
-    EXPECT_EQ(imgb::FindChipModel("T480"), nullptr);
-    EXPECT_EQ(imgb::FindChipModelByDevice(0x005C), nullptr);
+    EXPECT_EQ(FindChipModel("T480"), nullptr);
+    EXPECT_EQ(FindChipModelByDevice(0x005C), nullptr);
 }
 
 TEST(ProductId, PacksProtocolKindAndFamilyAsTheProgramUnpacksThem) {
@@ -102,9 +102,9 @@ TEST(ProductId, PacksProtocolKindAndFamilyAsTheProgramUnpacksThem) {
 
 TEST(Sums, ATrailingPartialWordCountsWithZerosAfterIt) {
     const uint8_t bytes[] = {0x01, 0x00, 0x00, 0x80, 0x02, 0x03};
-    EXPECT_EQ(imgb::WordSum(bytes, sizeof bytes), 0x80000001u + 0x0302u);
-    EXPECT_EQ(imgb::WordSum(bytes, 0), 0u);
-    EXPECT_EQ(imgb::ByteSum(bytes, sizeof bytes), 0x86);
+    EXPECT_EQ(WordSum(bytes, sizeof bytes), 0x80000001u + 0x0302u);
+    EXPECT_EQ(WordSum(bytes, 0), 0u);
+    EXPECT_EQ(ByteSum(bytes, sizeof bytes), 0x86);
 }
 
 }  // namespace

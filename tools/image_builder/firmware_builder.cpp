@@ -138,7 +138,7 @@ bool StandardFirmwareSpec(uint16_t deviceId, uint8_t pciRevision, uint32_t fwVer
     spec->nvdataLoadStartAddress = kNvdataLoadAddress;
     spec->mainImageSize = 0x4000;
     spec->extendedImages.push_back(BootloaderImage(0x1000));
-    if (model->family == kFamilyT470) {
+    if (model->family == kChipFamilyT470) {
         spec->extendedImages.push_back(InitializationImage(0x800));
         // Right before the last image, so that taking it out leaves every link right.
         spec->extendedImages.push_back(CommonBootBlockImage(BuildCommonBootBlock(CbbSpec{})));

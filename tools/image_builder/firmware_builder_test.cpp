@@ -65,7 +65,7 @@ TEST(FirmwareBuilder, HeaderFieldsSitWhereTheProgramReadsThem) {
     EXPECT_EQ(reader.U32(kFwSeqCodeVersionOffset), 0x040EB1u);
     EXPECT_EQ(reader.U32(kFwImageSizeOffset), 0x1004u);
     EXPECT_EQ(reader.U32(kFwNvdataLoadStartAddressOffset), 0x00ABC000u);
-    EXPECT_EQ(imgb::WordSum(file.data(), file.size()), 0u);
+    EXPECT_EQ(WordSum(file.data(), file.size()), 0u);
 }
 
 TEST(FirmwareBuilder, ExtendedImagesFollowTheMainImageInOrderAndEachSumsToZero) {
@@ -83,7 +83,7 @@ TEST(FirmwareBuilder, ExtendedImagesFollowTheMainImageInOrderAndEachSumsToZero) 
         if (i + 1 < chain.size()) {
             EXPECT_EQ(chain[i + 1].offset, chain[i].offset + chain[i].size);
         }
-        EXPECT_EQ(imgb::WordSum(file.data() + chain[i].offset, chain[i].size), 0u) << i;
+        EXPECT_EQ(WordSum(file.data() + chain[i].offset, chain[i].size), 0u) << i;
     }
     EXPECT_EQ(reader.U32(chain[2].offset + kExtNextImageHeaderOffset), 0u);
     EXPECT_EQ(chain[2].offset + chain[2].size, file.size());
@@ -125,7 +125,7 @@ TEST(FirmwareBuilder, NvdataSignatureOptionsBreakOnlyTheirSignature) {
         size_t at = reader.U32(kFwNextImageHeaderOffset);
         EXPECT_EQ(reader.U32(at + kNvdataSignature1Offset), c.first);
         EXPECT_EQ(reader.U32(at + kNvdataSignature2Offset), c.second);
-        EXPECT_EQ(imgb::WordSum(file.data(), file.size()), 0u);
+        EXPECT_EQ(WordSum(file.data(), file.size()), 0u);
     }
 }
 
@@ -154,21 +154,20 @@ TEST(FirmwareBuilder, FaultsBreakExactlyWhatTheyName) {
     } cases[] = {
         {"bad checksum", [](imgb::FirmwareSpec& s) { s.faults.badChecksum = true; },
          [](const Bytes& f, size_t) {
-             EXPECT_EQ(imgb::WordSum(f.data(), f.size()), 1u);
-             for (const Ext& e : WalkChain(f))
-                 EXPECT_EQ(imgb::WordSum(f.data() + e.offset, e.size), 0u);
+             EXPECT_EQ(WordSum(f.data(), f.size()), 1u);
+             for (const Ext& e : WalkChain(f)) EXPECT_EQ(WordSum(f.data() + e.offset, e.size), 0u);
          }},
         {"bad signature", [](imgb::FirmwareSpec& s) { s.faults.badSignature = true; },
          [](const Bytes& f, size_t) {
              EXPECT_NE(ByteReader(f.data(), f.size()).U32(kFwSignature1Offset), kFwSignature1);
-             EXPECT_EQ(imgb::WordSum(f.data(), f.size()), 0u);
+             EXPECT_EQ(WordSum(f.data(), f.size()), 0u);
          }},
         {"truncated", [](imgb::FirmwareSpec& s) { s.faults.truncateTo = 0x1010; },
          [](const Bytes& f, size_t) { EXPECT_EQ(f.size(), 0x1010u); }},
         {"image size past end", [](imgb::FirmwareSpec& s) { s.faults.imageSizePastEnd = true; },
          [](const Bytes& f, size_t full) {
              EXPECT_GT(ByteReader(f.data(), f.size()).U32(kFwImageSizeOffset), full);
-             EXPECT_EQ(imgb::WordSum(f.data(), f.size()), 0u);
+             EXPECT_EQ(WordSum(f.data(), f.size()), 0u);
          }},
         {"link past end", [](imgb::FirmwareSpec& s) { s.faults.lastLinkPastEnd = true; },
          [](const Bytes& f, size_t full) {
@@ -176,7 +175,7 @@ TEST(FirmwareBuilder, FaultsBreakExactlyWhatTheyName) {
              ASSERT_EQ(chain.size(), 3u);
              ByteReader reader(f.data(), f.size());
              EXPECT_GT(reader.U32(chain[2].offset + kExtNextImageHeaderOffset), full);
-             EXPECT_EQ(imgb::WordSum(f.data() + chain[2].offset, chain[2].size), 0u);
+             EXPECT_EQ(WordSum(f.data() + chain[2].offset, chain[2].size), 0u);
          }},
         {"loop", [](imgb::FirmwareSpec& s) { s.faults.chainLoops = true; },
          [](const Bytes& f, size_t) {
@@ -184,15 +183,15 @@ TEST(FirmwareBuilder, FaultsBreakExactlyWhatTheyName) {
              ASSERT_EQ(chain.size(), 3u);
              ByteReader reader(f.data(), f.size());
              EXPECT_EQ(reader.U32(chain[2].offset + kExtNextImageHeaderOffset), chain[0].offset);
-             EXPECT_EQ(imgb::WordSum(f.data(), f.size()), 0u);
+             EXPECT_EQ(WordSum(f.data(), f.size()), 0u);
          }},
         {"one extended checksum",
          [](imgb::FirmwareSpec& s) { s.extendedImages[1].badChecksum = true; },
          [](const Bytes& f, size_t) {
              std::vector<Ext> chain = WalkChain(f);
-             EXPECT_EQ(imgb::WordSum(f.data() + chain[0].offset, chain[0].size), 0u);
-             EXPECT_EQ(imgb::WordSum(f.data() + chain[1].offset, chain[1].size), 1u);
-             EXPECT_EQ(imgb::WordSum(f.data(), f.size()), 0u);
+             EXPECT_EQ(WordSum(f.data() + chain[0].offset, chain[0].size), 0u);
+             EXPECT_EQ(WordSum(f.data() + chain[1].offset, chain[1].size), 1u);
+             EXPECT_EQ(WordSum(f.data(), f.size()), 0u);
          }},
     };
     for (const Case& c : cases) {
@@ -210,7 +209,7 @@ TEST(FirmwareBuilder, AnImageWithoutExtendedImagesHasALinkOfZero) {
     ByteReader reader(file.data(), file.size());
     EXPECT_EQ(file.size(), 0xB8u);
     EXPECT_EQ(reader.U32(kFwNextImageHeaderOffset), 0u);
-    EXPECT_EQ(imgb::WordSum(file.data(), file.size()), 0u);
+    EXPECT_EQ(WordSum(file.data(), file.size()), 0u);
 }
 
 TEST(StandardFirmware, FitsTheAdapterItWasMadeFor) {
@@ -234,14 +233,14 @@ TEST(StandardFirmware, FitsTheAdapterItWasMadeFor) {
         Bytes file = imgb::BuildFirmwareImage(spec);
         ByteReader reader(file.data(), file.size());
         uint32_t seqCode = 0;
-        ASSERT_TRUE(imgb::SeqCodeVersionFor(c.device, c.revision, &seqCode));
+        ASSERT_TRUE(SeqCodeVersionFor(c.device, c.revision, &seqCode));
         EXPECT_EQ(reader.U32(kFwSeqCodeVersionOffset), seqCode);
         EXPECT_EQ(reader.U16(kFwProductIdOffset), c.productId);
         EXPECT_TRUE(reader.U32(kFwFlashLayoutFlagsOffset) & kFlashAnswersSizeInquiry);
         std::vector<uint8_t> types;
         for (const Ext& e : WalkChain(file)) types.push_back(e.type);
         EXPECT_EQ(types, c.types) << c.device;
-        EXPECT_EQ(imgb::WordSum(file.data(), file.size()), 0u);
+        EXPECT_EQ(WordSum(file.data(), file.size()), 0u);
     }
     imgb::FirmwareSpec spec;
     EXPECT_FALSE(imgb::StandardFirmwareSpec(0x0058, 3, 0x01200000, &spec));

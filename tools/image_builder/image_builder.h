@@ -25,19 +25,6 @@ bool ParseVersionWord(std::string_view text, uint32_t* version);
 // 0x01200000 to "01.32.00.00", the form tessel prints.
 std::string FormatVersionWord(uint32_t version);
 
-// The chip table and the checksums are tessel's own (flash/facts), under the names used here.
-inline constexpr uint8_t kFamilyT410 = kChipFamilyT410;
-inline constexpr uint8_t kFamilyT420 = kChipFamilyT420;
-inline constexpr uint8_t kFamilyT470 = kChipFamilyT470;
-inline constexpr uint8_t kFamilyT4x0E = kChipFamilyT4x0E;
-inline constexpr uint32_t kSeqCodeAnyT470 = kSeqCodeAnyT470Revision;
-using ::ByteSum;
-using ::ChipModel;
-using ::FindChipModel;
-using ::FindChipModelByDevice;
-using ::SeqCodeVersionFor;
-using ::WordSum;
-
 inline constexpr uint8_t kProtocolSas = kProductProtocolSas;
 inline constexpr uint8_t kKindIt = 2;  // any kind but 4, 5 and 7 is IT
 inline constexpr uint8_t kKindIr = 4;

@@ -108,7 +108,7 @@ void DescribeFirmware(Text& out, ByteReader& reader) {
     out.Line("  FWVersion         0x%08X (%s)", reader.U32(0x24),
              FormatVersionWord(reader.U32(0x24)).c_str());
     const uint32_t seq = reader.U32(0x28);
-    if (seq == kSeqCodeAnyT470) {
+    if (seq == kSeqCodeAnyT470Revision) {
         out.Line("  SeqCodeVersion    0x%06X (fits a T470 of every revision)", seq);
     } else {
         out.Line("  SeqCodeVersion    0x%06X (chip code 0x%04X, stepping 0x%02X)", seq,

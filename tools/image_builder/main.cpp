@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <optional>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -175,15 +175,15 @@ int RunFirmware(const char* name, int argc, char** argv) {
     uint32_t seqCode = args.seqCode.value_or(0);
     uint16_t productId = args.productId.value_or(0);
 
-    const imgb::ChipModel* model = nullptr;
+    const ChipModel* model = nullptr;
     if (!args.chip.empty()) {
-        model = imgb::FindChipModel(args.chip);
+        model = FindChipModel(args.chip);
         if (!model)
             return UsageError(
                 name, "unknown chip \"" + args.chip + "\" (T410, T420, T410E, T420E, T470)");
         if (!args.device) device = model->deviceId;
     } else if (args.device) {
-        model = imgb::FindChipModelByDevice(device);
+        model = FindChipModelByDevice(device);
     } else {
         return UsageError(name, "give --chip or --device");
     }
@@ -192,11 +192,11 @@ int RunFirmware(const char* name, int argc, char** argv) {
 
     if (!args.seqCode) {
         if (args.revision <= 0xFF) {
-            if (!imgb::SeqCodeVersionFor(device, static_cast<uint8_t>(args.revision), &seqCode))
+            if (!SeqCodeVersionFor(device, static_cast<uint8_t>(args.revision), &seqCode))
                 return UsageError(name, "PCI revision " + std::to_string(args.revision) +
                                             " is not listed for this chip");
-        } else if (model && model->family == imgb::kFamilyT470) {
-            seqCode = imgb::kSeqCodeAnyT470;
+        } else if (model && model->family == kChipFamilyT470) {
+            seqCode = kSeqCodeAnyT470Revision;
         } else {
             return UsageError(name, "give --revision (or --seq-code)");
         }

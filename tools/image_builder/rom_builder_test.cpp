@@ -32,7 +32,7 @@ TEST(RomImage, FieldsAtThePciOffsetsAndBytesSumToZero) {
     EXPECT_EQ(reader.U16(pcir + 0x12), 0x0715);
     EXPECT_EQ(reader.U8(pcir + 0x14), imgb::kCodeTypeX86);
     EXPECT_NE(reader.U8(pcir + 0x15), 0);
-    EXPECT_EQ(imgb::ByteSum(rom.data(), rom.size()), 0);
+    EXPECT_EQ(ByteSum(rom.data(), rom.size()), 0);
 }
 
 TEST(RomImage, VersionBytesMoveWithTheStructureRevision) {
@@ -57,10 +57,10 @@ TEST(RomImage, BadChecksumAndTheIndicatorOption) {
     spec.badChecksum = true;
     spec.lastImage = false;
     Bytes rom = imgb::BuildRomImage(spec);
-    EXPECT_NE(imgb::ByteSum(rom.data(), rom.size()), 0);
+    EXPECT_NE(ByteSum(rom.data(), rom.size()), 0);
     EXPECT_EQ(rom[ByteReader(rom.data(), rom.size()).U16(0x18) + 0x15], 0);
     imgb::FixRomChecksum(rom.data(), rom.size());
-    EXPECT_EQ(imgb::ByteSum(rom.data(), rom.size()), 0);
+    EXPECT_EQ(ByteSum(rom.data(), rom.size()), 0);
 }
 
 struct RegionPart {
@@ -109,7 +109,7 @@ TEST(BootServicesRegion, RomChainThenRecordsWithIndicatorOnTheLastRomOnly) {
     EXPECT_NE(roms[2].indicator, 0);
     EXPECT_EQ(roms[2].codeType, imgb::kCodeTypeEfi);
     for (const RegionPart& rom : roms)
-        EXPECT_EQ(imgb::ByteSum(region.data() + rom.offset, rom.length), 0) << rom.offset;
+        EXPECT_EQ(ByteSum(region.data() + rom.offset, rom.length), 0) << rom.offset;
 
     ByteReader reader(region.data(), region.size());
     const uint32_t types[] = {1u << 28 | 0x102, 3u << 28 | 0x110};

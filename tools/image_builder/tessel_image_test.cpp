@@ -32,7 +32,7 @@ TEST(TesselImage, FirmwareFromOptionsCarriesEveryField) {
     ASSERT_EQ(result.exitStatus, 0) << result.err;
     Bytes file = ReadBytes(dir.File("fw.bin"));
     ByteReader reader(file.data(), file.size());
-    EXPECT_EQ(imgb::WordSum(file.data(), file.size()), 0u);
+    EXPECT_EQ(WordSum(file.data(), file.size()), 0u);
     EXPECT_EQ(reader.U16(kFwProductIdOffset), 0x2204);
     EXPECT_EQ(reader.U32(kFwVersionOffset), 0x01200000u);
     EXPECT_EQ(reader.U32(kFwSeqCodeVersionOffset), uint32_t{kChipCodeT4x0E} << 8 | 0xB1);
@@ -80,7 +80,7 @@ TEST(TesselImage, RegionFromRomFilesAndRecords) {
     size_t efiPcir = 2048 + reader.U16(2048 + 0x18);
     EXPECT_EQ(reader.U16(efiPcir + 0x12), 2 << 13 | 3 << 8 | 4 << 4 | 5);
     EXPECT_EQ(reader.U32(4096 + 0x80 + 0x38), 3u << 28 | 0x110);
-    EXPECT_EQ(imgb::ByteSum(region.data(), 2048), 0);
+    EXPECT_EQ(ByteSum(region.data(), 2048), 0);
 }
 
 TEST(TesselImage, BadInvocationsSayWhatIsWrong) {
@@ -117,7 +117,7 @@ TEST(TesselImage, T470WithoutARevisionFitsEveryRevision) {
     ASSERT_EQ(RunTool({"firmware", "--chip", "T470", "--out", dir.File("fw.bin")}).exitStatus, 0);
     Bytes file = ReadBytes(dir.File("fw.bin"));
     EXPECT_EQ(ByteReader(file.data(), file.size()).U32(kFwSeqCodeVersionOffset),
-              imgb::kSeqCodeAnyT470);
+              kSeqCodeAnyT470Revision);
 }
 
 }  // namespace

@@ -56,7 +56,7 @@ TEST(Vpd, ResourcesKeywordsAndTheChecksumAsTheProgramWalksThem) {
     EXPECT_EQ(keywords["RW"].value.size(), 20u);
     ASSERT_EQ(keywords.count("RV"), 1u);
     size_t checksum = keywords["RV"].valueOffset;
-    EXPECT_EQ(imgb::ByteSum(vpd.data(), checksum + 1), 0);
+    EXPECT_EQ(ByteSum(vpd.data(), checksum + 1), 0);
     EXPECT_EQ(keywords["RV"].tag, 0x90);
 }
 
