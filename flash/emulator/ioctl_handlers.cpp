@@ -9,6 +9,7 @@
 #include "flash/emulator/faults.h"
 #include "flash/emulator/flash_regions.h"
 #include "flash/emulator/ioctl_layout.h"
+#include "flash/emulator/lab_load.h"
 #include "flash/emulator/lab_state.h"
 #include "flash/emulator/mpi_messages.h"
 
@@ -23,6 +24,14 @@ Controller* FindController(Lab& lab, const IoctlHeader& header, IoctlRecord* rec
     if (record) record->call += " ioc" + std::to_string(header.iocNumber);
     auto found = lab.controllers.find(header.iocNumber);
     return found == lab.controllers.end() ? nullptr : &found->second;
+}
+
+// A lab of many controllers holds hundreds of page files, and most runs read none of them; a
+// controller whose pages turn out malformed leaves the machine from that request on.
+Controller* WithPages(Lab& lab, Controller* controller) {
+    if (!controller || LoadControllerPages(*controller)) return controller;
+    lab.controllers.erase(controller->iocNumber);
+    return nullptr;
 }
 
 int IocInfo(Lab& lab, void* arg, IoctlRecord* record) {
@@ -43,7 +52,7 @@ int IocInfo(Lab& lab, void* arg, IoctlRecord* record) {
 int HardReset(Lab& lab, void* arg, IoctlRecord* record) {
     IoctlHeader header;
     if (int error = DecodeHeader(arg, &header)) return error;
-    Controller* controller = FindController(lab, header, record);
+    Controller* controller = WithPages(lab, FindController(lab, header, record));
     if (!controller) return -ENODEV;
     ControllerDescription& description = controller->description;
     if (int error = InjectedIoctlError(description.faults, IoctlKind::kHardReset)) return -error;
@@ -63,6 +72,7 @@ int Command(Lab& lab, unsigned long request, void* arg, IoctlRecord* record) {
     CommandFrame frame;
     if (int error = DecodeCommand(request, arg, &frame)) return error;
     Controller* controller = FindController(lab, frame.header, record);
+    if (frame.message[kMessageFunction] == kFunctionConfig) controller = WithPages(lab, controller);
     if (!controller) return -ENODEV;
     ControllerDescription& description = controller->description;
     if (int error = InjectedIoctlError(description.faults, IoctlKind::kCommand)) return -error;

@@ -117,6 +117,8 @@ struct Controller {
     std::filesystem::path dir;
     ControllerDescription description;
     std::map<PageKey, Page> pages;
+    // Page files are read at the first request that needs them (see LoadControllerPages).
+    bool pagesRead = false;
     // Facts are asked for many times a run: the firmware region's header is read at the first
     // request and again only after the emulator rewrites that region.
     std::optional<RunningFirmwareIdentity> runningFirmware;

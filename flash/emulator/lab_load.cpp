@@ -29,8 +29,12 @@ std::optional<unsigned> IocNumberOfDirectory(std::string_view name) {
     return static_cast<unsigned>(number);
 }
 
+std::string LeftOut(unsigned iocNumber) {
+    return "ioc" + std::to_string(iocNumber) + " is left out of the lab";
+}
+
 std::optional<Controller> LoadController(const std::filesystem::path& dir, unsigned iocNumber) {
-    std::string absent = "ioc" + std::to_string(iocNumber) + " is left out of the lab";
+    std::string absent = LeftOut(iocNumber);
     Controller controller;
     controller.iocNumber = iocNumber;
     controller.dir = dir;
@@ -42,10 +46,6 @@ std::optional<Controller> LoadController(const std::filesystem::path& dir, unsig
         return std::nullopt;
     }
     if (!ParseControllerDescription(text, &controller.description, &problem)) {
-        ReportLabProblem(file, problem.line, problem.message, absent);
-        return std::nullopt;
-    }
-    if (!LoadPages(dir / "pages", &controller.pages, &file, &problem)) {
         ReportLabProblem(file, problem.line, problem.message, absent);
         return std::nullopt;
     }
@@ -100,6 +100,18 @@ Lab LoadLab(const std::filesystem::path& root) {
         lab.machine.driver = DriverModule::kNone;
     }
     return lab;
+}
+
+bool LoadControllerPages(Controller& controller) {
+    if (controller.pagesRead) return true;
+    std::filesystem::path file;
+    TextProblem problem;
+    if (!LoadPages(controller.dir / "pages", &controller.pages, &file, &problem)) {
+        ReportLabProblem(file, problem.line, problem.message, LeftOut(controller.iocNumber));
+        return false;
+    }
+    controller.pagesRead = true;
+    return true;
 }
 
 }  // namespace emu

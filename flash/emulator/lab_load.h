@@ -11,4 +11,8 @@ namespace emu {
 
 Lab LoadLab(const std::filesystem::path& root);
 
+// Reads the controller's page files unless already read. A malformed one is reported like a
+// malformed description; the caller then leaves the controller out.
+bool LoadControllerPages(Controller& controller);
+
 }  // namespace emu

@@ -41,10 +41,6 @@ TEST(Lab, AMalformedControllerIsNamedAndLeftOut) {
          "status=1: action goes with function=0x04 only"},
         {"controller.conf", "driver_version = 0123456789012345678901234567890123\n",
          "controller.conf:1:"},
-        {"pages/09-5.nvram.hex", "00 02 05 09\n00 00 0g 00\n", "09-5.nvram.hex:2: \"0g\""},
-        {"pages/09-5.nvram.hex", "00 02 05 09 00\n", "09-5.nvram.hex: a page holds"},
-        {"pages/09-five.nvram.hex", "00 02 05 09\n", "09-five.nvram.hex: a page file is named"},
-        {"pages/0f-0.current.hex", "00 02 05 09\n", "0f-0.current.hex: a page file is named"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.file) + ": " + c.contents);
@@ -60,6 +56,47 @@ TEST(Lab, AMalformedControllerIsNamedAndLeftOut) {
         EXPECT_NE(err.find("ioc1 is left out"), std::string::npos) << err;
         EXPECT_FALSE(ProcEntryOpens(1));
         Bytes info = IocInfoStruct(1);
+        EXPECT_EQ(ControlIoctl(kIocInfo, info.data()).error, ENODEV);
+    }
+}
+
+// Page files are read at the first request that needs them: until then the controller answers
+// from its description; from that request on it is out of the machine.
+TEST(Lab, AMalformedPageFileIsNamedAtTheFirstPageRequestAndItsControllerLeft) {
+    struct Case {
+        const char* file;
+        const char* contents;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"pages/09-5.nvram.hex", "00 02 05 09\n00 00 0g 00\n", "09-5.nvram.hex:2: \"0g\""},
+        {"pages/09-5.nvram.hex", "00 02 05 09 00\n", "09-5.nvram.hex: a page holds"},
+        {"pages/09-five.nvram.hex", "00 02 05 09\n", "09-five.nvram.hex: a page file is named"},
+        {"pages/0f-0.current.hex", "00 02 05 09\n", "0f-0.current.hex: a page file is named"},
+    };
+    const Bytes header = ConfigRequest({.action = 0, .pageType = 9, .pageNumber = 5});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + ": " + c.contents);
+        TempLab lab;
+        lab.Write("ioc1/controller.conf", "");
+        lab.Write(std::string("ioc1/") + c.file, c.contents);
+        testing::internal::CaptureStderr();
+        EXPECT_TRUE(ProcEntryOpens(1));
+        Bytes info = IocInfoStruct(1);
+        EXPECT_EQ(ControlIoctl(kIocInfo, info.data()).result, 0);
+        EXPECT_EQ(
+            SendCommand({.iocNumber = 1, .message = FactsRequest(), .replyBytes = 64}).call.result,
+            0);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(SendCommand({.iocNumber = 1, .message = header, .replyBytes = 24}).call.error,
+                  ENODEV);
+        std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_NE(err.find((lab.root() / "ioc1").string()), std::string::npos) << err;
+        EXPECT_NE(err.find(c.message), std::string::npos) << err;
+        EXPECT_NE(err.find("ioc1 is left out"), std::string::npos) << err;
+        EXPECT_FALSE(ProcEntryOpens(1));
         EXPECT_EQ(ControlIoctl(kIocInfo, info.data()).error, ENODEV);
     }
 }
