@@ -62,29 +62,33 @@ def listed_field(image):
     return "bios" if image["rom_type"] == "x86" else "efi"
 
 
-def make_plan(controllers, image, selectors):
-    """(to_flash, kept): to_flash holds the selected controllers of a matching chip that run an
-    older version; kept says why each other selected controller is left as it is. A selected
-    controller that is not operational stops the plan: tessel would flash it blindly."""
-    field = listed_field(image)
-    wanted = parse_version(image["version"])
+def make_plan(controllers, images, selectors):
+    """(to_flash, kept) for the selected controllers. Each controller takes, for every listed
+    version (firmware; or x86 BIOS and EFI), the newest of the images made for its chip and
+    stepping, when it runs an older version; kept says why a controller or version is left as it
+    is. A selected controller that is not operational stops the plan: tessel would flash it
+    without its checks of the running firmware."""
     to_flash, kept = [], []
     for controller in select_controllers(controllers, selectors):
         if not controller["operational"]:
             raise PlanError(
                 "controller %d (%s) is not operational" % (controller["number"], controller["pci_address"])
             )
-        entry = {
-            "number": controller["number"],
-            "pci_address": controller["pci_address"],
-            "chip": controller["chip"],
-            "current": controller[field],
-        }
-        current = parse_version(controller[field])
-        if not image_fits(image, controller["chip"]):
+        entry = dict((key, controller[key]) for key in ("number", "pci_address", "chip"))
+        newest = {}
+        for image in images:
+            field = listed_field(image)
+            if image_fits(image, controller["chip"]) and (
+                field not in newest or parse_version(image["version"]) > parse_version(newest[field]["version"])
+            ):
+                newest[field] = image
+        if not newest:
             kept.append(dict(entry, reason="chip"))
-        elif current is not None and current >= wanted:
-            kept.append(dict(entry, reason="current"))
-        else:
-            to_flash.append(dict(entry, target=image["version"]))
+        for field, image in sorted(newest.items()):
+            current = dict(entry, field=field, current=controller[field])
+            running = parse_version(controller[field])
+            if running is not None and running >= parse_version(image["version"]):
+                kept.append(dict(current, reason="current"))
+            else:
+                to_flash.append(dict(current, target=image["version"], image=image["path"]))
     return to_flash, kept

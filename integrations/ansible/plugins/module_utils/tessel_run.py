@@ -111,7 +111,11 @@ _UNREAD = dict((key, None) for key in ("firmware", "nvdata", "bios", "efi", "pci
 
 
 def _failed(command, rc, text):
-    return TesselRunError("%s ended with status %d" % (" ".join(command), rc), command, rc, text.splitlines())
+    """The failure of a run, its message ending with tessel's error lines."""
+    lines = text.splitlines()
+    said = [line.strip() for line in lines if "ERROR" in line or "FAILED" in line]
+    msg = "%s ended with status %d" % (" ".join(command), rc)
+    return TesselRunError(msg + (": " + " ".join(said) if said else ""), command, rc, lines)
 
 
 def fail_with(module, error, **result):

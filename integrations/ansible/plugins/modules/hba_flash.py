@@ -8,11 +8,14 @@ __metaclass__ = type
 DOCUMENTATION = r"""
 ---
 module: hba_flash
-short_description: Brings SAS controllers to a firmware or BIOS image with tessel
+short_description: Brings SAS controllers to firmware or BIOS images with tessel
 description:
-  - Reads the image's version and chip with C(tessel-image info), gathers the controllers like
-    M(tesselkit.hba.hba_facts), and flashes only the selected controllers of a matching chip that
-    run an older version, one C(tessel -s -c N -f FILE) (or C(-b FILE)) per controller.
+  - Reads each image's version and chip with C(tessel-image info), gathers the controllers like
+    M(tesselkit.hba.hba_facts), and flashes only the selected controllers that run an older
+    version than the newest image made for their chip and stepping, one
+    C(tessel -s -c N -f FILE) (or C(-b FILE)) per controller and image.
+  - Several images make a bundle for a mixed fleet - one per chip, or for BIOS an x86 and an EFI
+    image; controllers for which no image is made are kept as they are.
   - Afterwards the controllers are listed again; a flashed controller that does not report the
     image's version fails the module.
   - The first failing flash stops the module; the result carries tessel's lines and exit status.
@@ -21,15 +24,17 @@ description:
 version_added: "1.0.0"
 author: Kit developers
 options:
-  image:
+  images:
     description:
-      - Path of the image file on the managed host.
-    type: path
+      - Paths of the image files on the managed host.
+    type: list
+    elements: path
     required: true
+    aliases: [image]
   kind:
     description:
-      - C(firmware) for a firmware image (tessel C(-f)), C(bios) for an x86 BIOS or EFI option ROM
-        (tessel C(-b)). The file must be of that kind.
+      - C(firmware) for firmware images (tessel C(-f)), C(bios) for x86 BIOS or EFI option ROMs
+        (tessel C(-b)). Every file must be of that kind.
     type: str
     choices: [firmware, bios]
     default: firmware
@@ -64,7 +69,9 @@ notes:
 EXAMPLES = r"""
 - name: Firmware 1.33 on every controller that runs an older one
   tesselkit.hba.hba_flash:
-    image: /srv/fw/t420e-1.33.0.0.bin
+    images:
+      - /srv/fw/t420e-b1-1.33.0.0.bin
+      - /srv/fw/t420-b0-1.33.0.0.bin
 
 - name: An x86 BIOS on the controller at 05:00.0 only
   tesselkit.hba.hba_flash:
@@ -74,20 +81,23 @@ EXAMPLES = r"""
 """
 
 RETURN = r"""
-image:
-  description: What the image is, as C(tessel-image info) described it.
+images:
+  description: What each image is, as C(tessel-image info) described it.
   returned: always
-  type: dict
-  sample: {kind: firmware, version: "01.30.00.00", chip_code: 1056, stepping: 176}
+  type: list
+  elements: dict
+  sample: [{path: /srv/fw/t420-b0-1.33.0.0.bin, kind: firmware, version: "01.33.00.00", seq_code: 270512, chip_code: 1056, stepping: 176}]
 flashed:
   description: Controllers flashed (in check mode - that would be flashed), each with number,
-    pci_address, chip, current (version before) and target.
+    pci_address, chip, field (the listed version the image replaces - firmware, bios or efi),
+    current (that version before), target and image.
   returned: always
   type: list
   elements: dict
 kept:
   description: Selected controllers left as they are, each with its reason - C(current) (runs
-    this version or a newer one) or C(chip) (the image is for another chip or stepping).
+    the newest image's version or a newer one; with field and current) or C(chip) (no image is
+    made for its chip and stepping).
   returned: always
   type: list
   elements: dict
@@ -111,7 +121,6 @@ stdout_lines:
 from ansible.module_utils.basic import AnsibleModule
 from ansible_collections.tesselkit.hba.plugins.module_utils.flash_plan import (
     PlanError,
-    listed_field,
     make_plan,
 )
 from ansible_collections.tesselkit.hba.plugins.module_utils.tessel_output import (
@@ -128,42 +137,45 @@ from ansible_collections.tesselkit.hba.plugins.module_utils.tessel_run import (
 FLASH_OPTION = {"firmware": "-f", "bios": "-b"}
 
 
-def describe_image(module):
-    command = [module.params["image_tool"], "info", module.params["image"]]
+def describe_image(module, path):
+    command = [module.params["image_tool"], "info", path]
     rc, out, err = module.run_command(command)
     if rc != 0:
-        raise TesselRunError("%s ended with status %d" % (" ".join(command), rc), command, rc, (out + err).splitlines())
+        raise TesselRunError(
+            "%s ended with status %d: %s" % (" ".join(command), rc, err.strip()), command, rc, (out + err).splitlines()
+        )
     image = parse_image_info(out)
     if image["kind"] != module.params["kind"]:
-        raise TesselOutputError("the image is %s, not %s" % (image["kind"], module.params["kind"]), out.splitlines())
+        raise TesselOutputError("%s is %s, not %s" % (path, image["kind"], module.params["kind"]), out.splitlines())
+    image["path"] = path
     return image
 
 
-def verify(controllers, flashed, field):
+def verify(controllers, flashed):
     numbers = dict((c["number"], c) for c in controllers)
     for entry in flashed:
-        now = numbers.get(entry["number"], {}).get(field)
+        now = numbers.get(entry["number"], {}).get(entry["field"])
         if now != entry["target"]:
             raise PlanError(
-                "controller %d reports %s %s after flashing %s" % (entry["number"], field, now, entry["target"])
+                "controller %d reports %s %s after flashing %s" % (entry["number"], entry["field"], now, entry["target"])
             )
 
 
 def main():
     spec = dict(COMMON_ARGUMENT_SPEC)
     spec.update(
-        image=dict(type="path", required=True),
+        images=dict(type="list", elements="path", required=True, aliases=["image"]),
         kind=dict(type="str", choices=["firmware", "bios"], default="firmware"),
         controllers=dict(type="list", elements="str", default=["all"]),
         image_tool=dict(type="str", default="tessel-image"),
     )
     module = AnsibleModule(argument_spec=spec, supports_check_mode=True)
     tessel = Tessel(module)
-    result = dict(changed=False, image={}, flashed=[], kept=[])
+    result = dict(changed=False, images=[], flashed=[], kept=[])
     try:
-        result["image"] = image = describe_image(module)
+        result["images"] = [describe_image(module, path) for path in module.params["images"]]
         controllers = tessel.controllers()
-        to_flash, result["kept"] = make_plan(controllers, image, module.params["controllers"])
+        to_flash, result["kept"] = make_plan(controllers, result["images"], module.params["controllers"])
     except (TesselOutputError, TesselRunError, PlanError) as error:
         fail_with(module, error, **result)
 
@@ -171,10 +183,10 @@ def main():
         result.update(changed=bool(to_flash), flashed=to_flash)
         module.exit_json(controllers=controllers, **result)
 
-    option = FLASH_OPTION[image["kind"]]
+    option = FLASH_OPTION[module.params["kind"]]
     for entry in to_flash:
         try:
-            tessel.run_ok("-c", "%x" % entry["number"], option, module.params["image"])
+            tessel.run_ok("-c", "%x" % entry["number"], option, entry["image"])
         except TesselRunError as error:
             fail_with(module, error, failed_controller=entry, **dict(result, changed=bool(result["flashed"])))
         result["flashed"].append(entry)
@@ -182,7 +194,7 @@ def main():
 
     try:
         controllers = tessel.controllers()
-        verify(controllers, result["flashed"], listed_field(image))
+        verify(controllers, result["flashed"])
     except (TesselOutputError, TesselRunError, PlanError) as error:
         fail_with(module, error, **result)
     module.exit_json(controllers=controllers, **result)
