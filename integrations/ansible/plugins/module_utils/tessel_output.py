@@ -176,6 +176,8 @@ def parse_list(text):
     if missing:
         raise TesselOutputError("-list lacks %s" % ", ".join(missing), lines)
     page["number"] = int(page["number"])
+    for _label, key, _pattern in LIST_FIELDS:
+        page.setdefault(key, None)
     return page
 
 

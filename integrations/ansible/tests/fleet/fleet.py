@@ -7,6 +7,7 @@
 import hashlib
 import json
 import os
+import re
 import subprocess
 
 BUNDLE_VERSION = "1.33.0.0"
@@ -137,4 +138,16 @@ def firmware_versions(lab):
             with open(region, "rb") as f:
                 word = f.read()[0x24:0x28]
             versions[ioc] = ".".join(str(b) for b in reversed(word))
+    return versions
+
+
+def converged_versions(lab):
+    """What each controller runs once the bundle went everywhere it fits: the bundle's version
+    where an image is made for the controller's stepping, its own version elsewhere."""
+    versions = firmware_versions(lab)
+    for ioc in versions:
+        with open(os.path.join(lab, ioc, "controller.conf")) as f:
+            revision = int(re.search(r"^pci_revision = (\S+)", f.read(), re.M).group(1), 0)
+        if REVISIONS[ioc] in (None, revision):
+            versions[ioc] = BUNDLE_VERSION
     return versions
