@@ -162,14 +162,14 @@ def verify(controllers, flashed):
 
 
 def main():
-    spec = dict(COMMON_ARGUMENT_SPEC)
-    spec.update(
+    options = dict(COMMON_ARGUMENT_SPEC)
+    options.update(
         images=dict(type="list", elements="path", required=True, aliases=["image"]),
         kind=dict(type="str", choices=["firmware", "bios"], default="firmware"),
         controllers=dict(type="list", elements="str", default=["all"]),
         image_tool=dict(type="str", default="tessel-image"),
     )
-    module = AnsibleModule(argument_spec=spec, supports_check_mode=True)
+    module = AnsibleModule(argument_spec=options, supports_check_mode=True)
     tessel = Tessel(module)
     result = dict(changed=False, images=[], flashed=[], kept=[])
     try:

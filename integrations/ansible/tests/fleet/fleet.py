@@ -38,15 +38,15 @@ def run(command, **kwargs):
 
 
 def build_firmware(tool, ioc, version, revision, out):
-    spec = CHIPS[ioc]
-    command = [tool, "firmware", "--chip", spec["chip"], "--version", version, "--bootloader", "4096"]
+    board = CHIPS[ioc]
+    command = [tool, "firmware", "--chip", board["chip"], "--version", version, "--bootloader", "4096"]
     if revision is not None:
         command += ["--revision", str(revision)]
-    if spec["chip"] == "T470":
+    if board["chip"] == "T470":
         command += ["--init", "2048", "--cbb-version", "1.02.03.04.0005"]
-    if spec["flash_2mb"]:
+    if board["flash_2mb"]:
         command.append("--flash-2mb")
-    command += ["--nvdata-version", spec["nvdata"], "--vendor", "KELMAR", "--product", spec["product"]]
+    command += ["--nvdata-version", board["nvdata"], "--vendor", "KELMAR", "--product", board["product"]]
     run(command + ["--out", out])
     return out
 
@@ -54,8 +54,8 @@ def build_firmware(tool, ioc, version, revision, out):
 def make_bundle(tool, directory):
     os.makedirs(directory, exist_ok=True)
     return [
-        build_firmware(tool, ioc, BUNDLE_VERSION, REVISIONS[ioc], os.path.join(directory, "%s.bin" % spec["chip"]))
-        for ioc, spec in CHIPS.items()
+        build_firmware(tool, ioc, BUNDLE_VERSION, REVISIONS[ioc], os.path.join(directory, "%s.bin" % board["chip"]))
+        for ioc, board in CHIPS.items()
     ]
 
 
@@ -151,3 +151,11 @@ def converged_versions(lab):
         if REVISIONS[ioc] in (None, revision):
             versions[ioc] = BUNDLE_VERSION
     return versions
+
+
+if __name__ == "__main__":
+    # fleet.py ROOT HOSTS: a fleet without a faulty host, for the timing.
+    import sys
+
+    BIN = os.environ["TESSEL_BIN"]
+    make_fleet(sys.argv[1], os.path.join(BIN, "tessel-emu"), os.path.join(BIN, "tessel-image"), int(sys.argv[2]))
