@@ -45,5 +45,5 @@ ansible-playbook --syntax-check -i localhost, tesselkit.hba.rolling_update
 echo "=== unit tests"
 (cd "$here/unit" && python3 -m unittest -v 2>&1)
 
-echo "=== rollouts over 20 emulated hosts"
-(cd "$here/fleet" && python3 -m unittest -v test_rollout 2>&1)
+echo "=== the modules on an emulated host, rollouts over 20"
+(cd "$here/fleet" && python3 -m unittest -v test_modules test_rollout 2>&1)

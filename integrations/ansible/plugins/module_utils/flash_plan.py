@@ -72,14 +72,16 @@ def make_plan(controllers, images, selectors):
     for controller in select_controllers(controllers, selectors):
         if not controller["operational"]:
             raise PlanError(
-                "controller %d (%s) is not operational" % (controller["number"], controller["pci_address"])
+                "controller %d (%s) is not operational"
+                % (controller["number"], controller["pci_address"])
             )
         entry = dict((key, controller[key]) for key in ("number", "pci_address", "chip"))
         newest = {}
         for image in images:
             field = listed_field(image)
             if image_fits(image, controller["chip"]) and (
-                field not in newest or parse_version(image["version"]) > parse_version(newest[field]["version"])
+                field not in newest
+                or parse_version(image["version"]) > parse_version(newest[field]["version"])
             ):
                 newest[field] = image
         if not newest:

@@ -121,7 +121,7 @@ def no_such_controller(text):
 
 
 def parse_listall(text):
-    """Rows of -listall: number, chip, firmware, nvdata, bios, efi, pci_address (None when absent)."""
+    """Rows of -listall: number, chip, firmware, nvdata, bios, efi, pci_address (None: absent)."""
     lines = text.splitlines()
     body = body_lines(text)
     if LISTALL_HEADER not in body:
@@ -259,7 +259,9 @@ def parse_image_info(text):
         return _firmware_info(body, lines)
     if body and INFO_ROM.match(body[0]):
         return _rom_info(body, lines)
-    raise TesselOutputError("tessel-image describes neither a firmware image nor an option ROM", lines)
+    raise TesselOutputError(
+        "tessel-image describes neither a firmware image nor an option ROM", lines
+    )
 
 
 def _firmware_info(body, lines):

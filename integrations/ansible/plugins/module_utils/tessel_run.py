@@ -81,7 +81,9 @@ class Tessel(object):
                 row["chip"],
                 row["pci_address"],
             ) or page.get("listsasadd") != page.get("sas_address"):
-                raise TesselOutputError("-list disagrees with -listall or -listsasadd", text.splitlines())
+                raise TesselOutputError(
+                    "-list disagrees with -listall or -listsasadd", text.splitlines()
+                )
             entry = dict(_EMPTY, operational=True)
             entry.update(row)
             entry.update((k, v) for k, v in page.items() if k != "listsasadd")
@@ -126,5 +128,5 @@ def fail_with(module, error, **result):
         rc=getattr(error, "rc", None),
         cmd=getattr(error, "command", None),
         stdout_lines=lines,
-        **result
+        **result,
     )

@@ -10,7 +10,7 @@ DOCUMENTATION = r"""
 module: hba_facts
 short_description: Gathers the SAS controllers of a host as tessel lists them
 description:
-  - Runs C(tessel -listall), then C(tessel -o -s -c N -list -listsasadd) for every controller,
+  - Runs C(tessel -s -listall), then C(tessel -s -o -c N -list -listsasadd) for every controller,
     and returns one entry per controller.
   - Output that does not read as these listings fails the module with tessel's lines; no value is
     ever guessed.
@@ -18,17 +18,9 @@ description:
     C(operational=false) and the values C(-listall) could still read.
 version_added: "1.0.0"
 author: Kit developers
-options:
-  tessel:
-    description:
-      - Path of the tessel program. C(tessel-emu) with a lab in I(env) stands in for a machine.
-    type: str
-    default: tessel
-  env:
-    description:
-      - Extra environment of the tessel runs, for example C(TESSEL_LAB) for C(tessel-emu).
-    type: dict
-    default: {}
+extends_documentation_fragment:
+  - tesselkit.hba.tessel
+options: {}
 notes:
   - Read-only; supports check mode.
 """
@@ -46,13 +38,16 @@ EXAMPLES = r"""
 
 RETURN = r"""
 controllers:
-  description: One entry per controller, in tessel's numbering; also set as the fact C(tessel_controllers).
+  description:
+    - One entry per controller, in tessel's numbering; also set as the fact
+      C(tessel_controllers).
   returned: success
   type: list
   elements: dict
   contains:
     number:
-      description: The number C(tessel -c) takes (printed in decimal; tessel reads it as hexadecimal).
+      description:
+        - The number C(tessel -c) takes (printed in decimal; tessel reads it as hexadecimal).
       type: int
       sample: 2
     chip:

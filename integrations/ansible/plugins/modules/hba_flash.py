@@ -23,6 +23,8 @@ description:
     (tessel itself would flash it without its checks of the running firmware).
 version_added: "1.0.0"
 author: Kit developers
+extends_documentation_fragment:
+  - tesselkit.hba.tessel
 options:
   images:
     description:
@@ -45,21 +47,11 @@ options:
     type: list
     elements: str
     default: [all]
-  tessel:
-    description:
-      - Path of the tessel program. C(tessel-emu) with a lab in I(env) stands in for a machine.
-    type: str
-    default: tessel
   image_tool:
     description:
       - Path of C(tessel-image), which describes the image.
     type: str
     default: tessel-image
-  env:
-    description:
-      - Extra environment of the tessel runs, for example C(TESSEL_LAB) for C(tessel-emu).
-    type: dict
-    default: {}
 notes:
   - In check mode the module reports what it would flash and writes nothing.
   - The version test is the module's own - a controller whose version equals the image's is left
@@ -86,7 +78,9 @@ images:
   returned: always
   type: list
   elements: dict
-  sample: [{path: /srv/fw/t420-b0-1.33.0.0.bin, kind: firmware, version: "01.33.00.00", seq_code: 270512, chip_code: 1056, stepping: 176}]
+  sample:
+    - {path: /srv/fw/t420-b0-1.33.0.0.bin, kind: firmware, version: "01.33.00.00",
+       seq_code: 270512, chip_code: 1056, stepping: 176}
 flashed:
   description: Controllers flashed (in check mode - that would be flashed), each with number,
     pci_address, chip, field (the listed version the image replaces - firmware, bios or efi),
@@ -142,11 +136,16 @@ def describe_image(module, path):
     rc, out, err = module.run_command(command)
     if rc != 0:
         raise TesselRunError(
-            "%s ended with status %d: %s" % (" ".join(command), rc, err.strip()), command, rc, (out + err).splitlines()
+            "%s ended with status %d: %s" % (" ".join(command), rc, err.strip()),
+            command,
+            rc,
+            (out + err).splitlines(),
         )
     image = parse_image_info(out)
     if image["kind"] != module.params["kind"]:
-        raise TesselOutputError("%s is %s, not %s" % (path, image["kind"], module.params["kind"]), out.splitlines())
+        raise TesselOutputError(
+            "%s is %s, not %s" % (path, image["kind"], module.params["kind"]), out.splitlines()
+        )
     image["path"] = path
     return image
 
@@ -157,7 +156,8 @@ def verify(controllers, flashed):
         now = numbers.get(entry["number"], {}).get(entry["field"])
         if now != entry["target"]:
             raise PlanError(
-                "controller %d reports %s %s after flashing %s" % (entry["number"], entry["field"], now, entry["target"])
+                "controller %d reports %s %s after flashing %s"
+                % (entry["number"], entry["field"], now, entry["target"])
             )
 
 
@@ -175,7 +175,9 @@ def main():
     try:
         result["images"] = [describe_image(module, path) for path in module.params["images"]]
         controllers = tessel.controllers()
-        to_flash, result["kept"] = make_plan(controllers, result["images"], module.params["controllers"])
+        to_flash, result["kept"] = make_plan(
+            controllers, result["images"], module.params["controllers"]
+        )
     except (TesselOutputError, TesselRunError, PlanError) as error:
         fail_with(module, error, **result)
 
@@ -188,7 +190,12 @@ def main():
         try:
             tessel.run_ok("-c", "%x" % entry["number"], option, entry["image"])
         except TesselRunError as error:
-            fail_with(module, error, failed_controller=entry, **dict(result, changed=bool(result["flashed"])))
+            fail_with(
+                module,
+                error,
+                failed_controller=entry,
+                **dict(result, changed=bool(result["flashed"])),
+            )
         result["flashed"].append(entry)
         result["changed"] = True
 

@@ -34,19 +34,37 @@ VARIANTS = (
 
 
 def run(command, **kwargs):
-    return subprocess.run(command, check=True, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, **kwargs)
+    return subprocess.run(
+        command, check=True, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, **kwargs
+    )
 
 
 def build_firmware(tool, ioc, version, revision, out):
     board = CHIPS[ioc]
-    command = [tool, "firmware", "--chip", board["chip"], "--version", version, "--bootloader", "4096"]
+    command = [
+        tool,
+        "firmware",
+        "--chip",
+        board["chip"],
+        "--version",
+        version,
+        "--bootloader",
+        "4096",
+    ]
     if revision is not None:
         command += ["--revision", str(revision)]
     if board["chip"] == "T470":
         command += ["--init", "2048", "--cbb-version", "1.02.03.04.0005"]
     if board["flash_2mb"]:
         command.append("--flash-2mb")
-    command += ["--nvdata-version", board["nvdata"], "--vendor", "KELMAR", "--product", board["product"]]
+    command += [
+        "--nvdata-version",
+        board["nvdata"],
+        "--vendor",
+        "KELMAR",
+        "--product",
+        board["product"],
+    ]
     run(command + ["--out", out])
     return out
 
@@ -54,7 +72,13 @@ def build_firmware(tool, ioc, version, revision, out):
 def make_bundle(tool, directory):
     os.makedirs(directory, exist_ok=True)
     return [
-        build_firmware(tool, ioc, BUNDLE_VERSION, REVISIONS[ioc], os.path.join(directory, "%s.bin" % board["chip"]))
+        build_firmware(
+            tool,
+            ioc,
+            BUNDLE_VERSION,
+            REVISIONS[ioc],
+            os.path.join(directory, "%s.bin" % board["chip"]),
+        )
         for ioc, board in CHIPS.items()
     ]
 
@@ -86,7 +110,15 @@ def make_lab(emu, tool, lab, changes, fault=None):
         set_key(os.path.join(lab, ioc, "controller.conf"), key, value)
 
 
-def make_fleet(root, emu, tool, hosts, faulty=None, variants=VARIANTS, fault=("ioc2", "download_writes_nothing", "yes")):
+def make_fleet(
+    root,
+    emu,
+    tool,
+    hosts,
+    faulty=None,
+    variants=VARIANTS,
+    fault=("ioc2", "download_writes_nothing", "yes"),
+):
     """Labs under root/labs, the bundle under root/bundle, root/inventory.yml. Host i (from 1)
     takes variant (i - 1) modulo their count; the faulty host the stock lab with the fault."""
     bundle = make_bundle(tool, os.path.join(root, "bundle"))
@@ -130,7 +162,7 @@ def lab_digest(lab):
 
 
 def firmware_versions(lab):
-    """{ioc: 'major.minor.unit.dev'} read from each controller's firmware region (FWVersion at 0x24)."""
+    """{ioc: 'major.minor.unit.dev'} from each controller's firmware region (FWVersion, 0x24)."""
     versions = {}
     for ioc in sorted(os.listdir(lab)):
         region = os.path.join(lab, ioc, "regions", "firmware.bin")
@@ -158,4 +190,9 @@ if __name__ == "__main__":
     import sys
 
     BIN = os.environ["TESSEL_BIN"]
-    make_fleet(sys.argv[1], os.path.join(BIN, "tessel-emu"), os.path.join(BIN, "tessel-image"), int(sys.argv[2]))
+    make_fleet(
+        sys.argv[1],
+        os.path.join(BIN, "tessel-emu"),
+        os.path.join(BIN, "tessel-image"),
+        int(sys.argv[2]),
+    )

@@ -30,7 +30,9 @@ def batch_of(name):
 class Fleet(object):
     def __init__(self, faulty=FAULTY, fault=("ioc2", "download_writes_nothing", "yes")):
         self.root = tempfile.mkdtemp(prefix="tesselkit-fleet-")
-        self.names, self.bundle = fleet.make_fleet(self.root, EMU, IMAGE_TOOL, HOSTS, faulty, fault=fault)
+        self.names, self.bundle = fleet.make_fleet(
+            self.root, EMU, IMAGE_TOOL, HOSTS, faulty, fault=fault
+        )
         self.start = self.versions()
         self.goal = dict((name, fleet.converged_versions(self.lab(name))) for name in self.names)
 
@@ -45,10 +47,18 @@ class Fleet(object):
 
     def rollout(self, *args):
         command = [
-            "ansible-playbook", "-i", os.path.join(self.root, "inventory.yml"), "tesselkit.hba.rolling_update",
-            "-e", "rollout_batch=%d" % BATCH, "-e", "rollout_max_fail_percentage=20",
+            "ansible-playbook",
+            "-i",
+            os.path.join(self.root, "inventory.yml"),
+            "tesselkit.hba.rolling_update",
+            "-e",
+            "rollout_batch=%d" % BATCH,
+            "-e",
+            "rollout_max_fail_percentage=20",
         ] + list(args)
-        done = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, cwd=self.root)
+        done = subprocess.run(
+            command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, cwd=self.root
+        )
         return done.returncode, done.stdout.decode()
 
     def remove(self):
@@ -78,9 +88,17 @@ class RolloutTest(unittest.TestCase):
         self.assertEqual(self.fleet.digests(), before)
         changed = sorted(h for h, counts in recap(output).items() if counts["changed"])
         self.assertEqual(changed, self.older_hosts())
-        self.assertIn('"host01: would flash 1 T420E(B1) firmware 01.32.00.00 -> 01.33.00.00, 2 T420(B0) firmware 01.29.00.00 -> 01.33.00.00, '
-                      '3 T470(C0) firmware 01.32.00.00 -> 01.33.00.00; current -; no image for -"', output)
-        self.assertIn('"host05: would flash 2 T420(B0) firmware 01.29.00.00 -> 01.33.00.00; current 3; no image for 1"', output)
+        self.assertIn(
+            '"host01: would flash 1 T420E(B1) firmware 01.32.00.00 -> 01.33.00.00, '
+            '2 T420(B0) firmware 01.29.00.00 -> 01.33.00.00, '
+            '3 T470(C0) firmware 01.32.00.00 -> 01.33.00.00; current -; no image for -"',
+            output,
+        )
+        self.assertIn(
+            '"host05: would flash 2 T420(B0) firmware 01.29.00.00 -> 01.33.00.00; '
+            'current 3; no image for 1"',
+            output,
+        )
         self.assertIn('"host02: would flash nothing; current 1,2,3; no image for -"', output)
 
     def test_rollout_stops_at_the_threshold_then_converges_and_stays(self):
@@ -88,7 +106,8 @@ class RolloutTest(unittest.TestCase):
         status, output = self.fleet.rollout()
         self.assertNotEqual(status, 0, output)
         self.assertIn(
-            "host10: rollout failed: %s -s -c 2 -f %s ended with status 1: ERROR: Downloaded image corrupt. "
+            "host10: rollout failed: %s -s -c 2 -f %s ended with status 1: "
+            "ERROR: Downloaded image corrupt. "
             "Firmware Flash: FAILED!" % (EMU, self.fleet.bundle[1]),
             output,
         )
@@ -101,7 +120,11 @@ class RolloutTest(unittest.TestCase):
             elif batch_of(name) <= LAST_BATCH_RUN:
                 self.assertEqual(now[name], self.fleet.goal[name], name)
             else:
-                self.assertEqual(digests[name], before[name], "%s is after the threshold stopped the rollout" % name)
+                self.assertEqual(
+                    digests[name],
+                    before[name],
+                    "%s is after the threshold stopped the rollout" % name,
+                )
             if self.fleet.goal[name] == start:
                 self.assertEqual(digests[name], before[name], "%s was current" % name)
 
