@@ -19,6 +19,7 @@ trap 'rm -rf "$work"' EXIT
 export PATH="/usr/bin:/bin:$PATH" HOME="$work/home"
 export ANSIBLE_COLLECTIONS_PATH="$work/collections" ANSIBLE_LOCAL_TEMP="$work/tmp"
 export ANSIBLE_RETRY_FILES_ENABLED=0 ANSIBLE_PIPELINING=1 ANSIBLE_FORKS=4 ANSIBLE_NOCOLOR=1
+export PYTHONDONTWRITEBYTECODE=1
 mkdir -p "$HOME" "$work/collections/ansible_collections/tesselkit"
 
 # ansible-test wants the collection itself under ansible_collections/, not a link to it.
