@@ -1,8 +1,7 @@
 #!/usr/bin/env bash
 # Times a 20-host rollout: the rolling playbook against a plain shell loop that runs the same
-# flashes (list, flash each older controller with the image of its chip, list again) one host
-# after the other. Two identical fleets of emulated hosts are made, one for each; both must end
-# with the same firmware everywhere.
+# tessel and tessel-image commands one host after the other. Two identical fleets of emulated
+# hosts are made, one for each; both must end with the same firmware everywhere.
 #   integrations/ansible/tests/measure-rollout.sh [BUILD_DIR] [HOSTS] [BATCH]
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -31,11 +30,23 @@ ansible-playbook -i "$work/playbook/inventory.yml" tesselkit.hba.rolling_update 
     -e rollout_batch="$batch" >"$work/playbook.out" 2>&1 || { cat "$work/playbook.out"; exit 1; }
 playbook="$(now)"
 
+# The runs the playbook makes on a host, in its order: the controllers (play 1), the images, the
+# controllers again (the flash module's plan), the flashes, and on a host that flashed the
+# controllers twice more (the module's check and the playbook's).
+list_controllers() {
+    "$emu" -s -listall >"$work/listing"
+    awk '/^[0-9]+ +T4/ { print $1 }' "$work/listing" | while read -r number; do
+        "$emu" -s -o -c "$(printf %x "$number")" -list -listsasadd >/dev/null || true
+    done
+}
 for lab in "$work"/loop/labs/*; do
     export TESSEL_LAB="$lab"
-    "$emu" -s -listall >"$work/listing"
+    list_controllers
+    for image in "$work"/loop/bundle/*.bin; do "$TESSEL_BIN/tessel-image" info "$image" >/dev/null; done
+    list_controllers
+    flashed=0
     # Rows: number, chip, firmware version.
-    awk '/^[0-9]+ +T4/ { print $1, $2, $3 }' "$work/listing" | while read -r number chip firmware; do
+    while read -r number chip firmware; do
         case "$chip" in
             "T420E(B1)") image="$work/loop/bundle/T420E.bin" ;;
             "T420(B0)") image="$work/loop/bundle/T420.bin" ;;
@@ -44,9 +55,13 @@ for lab in "$work"/loop/labs/*; do
         esac
         if [[ "$firmware" < "01.33.00.00" ]]; then
             "$emu" -s -c "$(printf %x "$number")" -f "$image" >/dev/null
+            flashed=1
         fi
-    done
-    "$emu" -s -listall >/dev/null
+    done < <(awk '/^[0-9]+ +T4/ { print $1, $2, $3 }' "$work/listing")
+    if [ "$flashed" = 1 ]; then
+        list_controllers
+        list_controllers
+    fi
 done
 loop="$(now)"
 
