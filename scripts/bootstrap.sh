@@ -9,7 +9,7 @@ packages=(
     ncurses-bin
     ipxe-qemu
     g++-mingw-w64-x86-64 libz-mingw-w64-dev zlib1g-dev wine64 xvfb
-    python3
+    python3 ansible-core shellcheck
 )
 
 missing=()
