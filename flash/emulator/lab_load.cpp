@@ -8,6 +8,7 @@
 #include "flash/emulator/lab_files.h"
 #include "flash/emulator/lab_text.h"
 #include "flash/emulator/page_files.h"
+#include "flash/emulator/stale_files.h"
 
 namespace emu {
 namespace {
@@ -92,6 +93,7 @@ Lab LoadLab(const std::filesystem::path& root) {
         return lab;
     }
     try {
+        RemoveStaleTemporaryFiles(root);
         LoadEntries(&lab);
     } catch (const std::filesystem::filesystem_error& failure) {
         ReportLabProblem(root, 0, failure.what(), "the lab is taken as empty");
