@@ -11,4 +11,5 @@ for preset in linux linux-i386 asan windows; do
     ctest --preset "$preset" -j2
 done
 
+scripts/real-kernel-tests.sh
 scripts/run-fuzzers.sh build/asan 20
