@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <optional>
 
 #include "common/bytes.h"
 #include "flash/emulator/config_pages.h"
@@ -65,7 +66,11 @@ int Command(Lab& lab, unsigned long request, void* arg, IoctlRecord* record) {
     Controller* controller = FindController(lab, frame.header, record);
     if (!controller) return -ENODEV;
     ControllerDescription& description = controller->description;
-    if (int error = InjectedIoctlError(description.faults, IoctlKind::kCommand)) return -error;
+    std::optional<uint8_t> function;
+    if (frame.messageLength > kMessageFunction) function = frame.message[kMessageFunction];
+    if (int error = InjectedIoctlError(description.faults, IoctlKind::kCommand, function)) {
+        return -error;
+    }
     // The driver refuses requests to an IOC that is not running firmware.
     if (description.iocState == IocState::kFault || description.iocState == IocState::kReset) {
         return -EIO;

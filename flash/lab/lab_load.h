@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "flash/emulator/lab.h"
+#include "flash/lab/lab.h"
 
 namespace emu {
 

@@ -1,14 +1,14 @@
-#include "flash/emulator/lab_load.h"
+#include "flash/lab/lab_load.h"
 
 #include <optional>
 #include <string>
 #include <system_error>
 
-#include "flash/emulator/lab_description.h"
-#include "flash/emulator/lab_files.h"
-#include "flash/emulator/lab_text.h"
-#include "flash/emulator/page_files.h"
-#include "flash/emulator/stale_files.h"
+#include "flash/lab/lab_description.h"
+#include "flash/lab/lab_files.h"
+#include "flash/lab/lab_text.h"
+#include "flash/lab/page_files.h"
+#include "flash/lab/stale_files.h"
 
 namespace emu {
 namespace {

@@ -1,4 +1,4 @@
-#include "flash/emulator/stale_files.h"
+#include "flash/lab/stale_files.h"
 
 #include <signal.h>
 
