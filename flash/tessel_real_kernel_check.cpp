@@ -2,6 +2,8 @@
 // with an emulated controller of the mptsas1068 kind (scripts/real-kernel-tests.sh). This program
 // writes the guest's command list (--commands) and then checks what the guest brought back (the
 // directory in TESSEL_GUEST_RESULTS): exact stdout after the banner, empty stderr, exit status.
+// Last, the guest captures its controller with tessel-capture and runs the read-only commands
+// once more; tessel-emu on the captured lab must answer them byte for byte alike.
 //
 // The emulated controller: PCI 00:02.0, device 0x0054 revision 0 (T420(A0)), SAS address
 // 0x5000ABC000000100 (the harness's default), eight PHYs without disks. It does not carry out
@@ -11,9 +13,12 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "flash/program_test_fixture.h"
+#include "testing/process_runner.h"
 
 namespace {
 
@@ -134,6 +139,31 @@ struct Build {
 };
 constexpr Build kBuilds[] = {{"t64", "tessel64"}, {"t32", "tessel32"}};
 
+// Read-only commands, run on the real driver after the capture and by tessel-emu on the lab.
+const std::vector<std::string> kFidelityCommands[] = {
+    {"-listall"},
+    {"-list"},
+    {"-o", "-listsasadd"},
+    {"-o", "-testlsall"},
+    {"-o", "-testls", "0", "0"},
+    {"-o", "-testls", "7", "2"},
+    {"-o", "-testls", "8", "1"},
+    {"-o", "-detectfw"},
+    {"-cpci", "0:0:2:0", "-o", "-detectbsd"},
+};
+constexpr const char* kCaptureCommand = "tessel-capture /export/lab";
+
+std::string Joined(const std::vector<std::string>& words) {
+    std::string text;
+    for (const std::string& word : words) text += (text.empty() ? "" : " ") + word;
+    return text;
+}
+
+std::string ResultBase(const std::string& name) {
+    const char* results = std::getenv("TESSEL_GUEST_RESULTS");
+    return std::string(results ? results : "") + "/" + name;
+}
+
 std::string GuestCommand(const GuestCase& c, const Build& build) {
     std::string command = c.command;
     for (size_t at = command.find("{tessel}"); at != std::string::npos;
@@ -144,10 +174,9 @@ std::string GuestCommand(const GuestCase& c, const Build& build) {
 }
 
 void CheckBuild(const Build& build) {
-    const char* results = std::getenv("TESSEL_GUEST_RESULTS");
-    ASSERT_NE(results, nullptr) << "TESSEL_GUEST_RESULTS names no result directory";
+    ASSERT_NE(std::getenv("TESSEL_GUEST_RESULTS"), nullptr) << "no result directory";
     for (const GuestCase& c : kCases) {
-        const std::string base = std::string(results) + "/" + build.prefix + "." + c.name;
+        const std::string base = ResultBase(std::string(build.prefix) + "." + c.name);
         SCOPED_TRACE(GuestCommand(c, build));
         EXPECT_EQ(c.output, ReadTextFile(base + ".out"));
         EXPECT_EQ("", ReadTextFile(base + ".err"));
@@ -162,6 +191,28 @@ TEST(RealKernel, Tessel32) {
     CheckBuild(kBuilds[1]);
 }
 
+TEST(RealKernel, TheCapturedLabAnswersAsTheDriverDid) {
+    ASSERT_NE(std::getenv("TESSEL_GUEST_RESULTS"), nullptr) << "no result directory";
+    ASSERT_EQ("0\n", ReadTextFile(ResultBase("capture.status")))
+        << ReadTextFile(ResultBase("capture.err"));
+    // A copy, so that whatever the emulator records stays out of the evidence.
+    TempDir lab;
+    std::filesystem::copy(ResultBase("export/lab"), lab.path(),
+                          std::filesystem::copy_options::recursive);
+    for (size_t i = 0; i < std::size(kFidelityCommands); ++i) {
+        const std::string base = ResultBase("fidelity." + std::to_string(i));
+        SCOPED_TRACE(Joined(kFidelityCommands[i]));
+        ProcessRequest request;
+        request.program = TESSEL_EMU_PATH;
+        request.arguments = kFidelityCommands[i];
+        request.environment = {{"TESSEL_LAB", lab.path()}};
+        const ProcessResult replica = RunProcess(request);
+        EXPECT_EQ(ReadTextFile(base + ".out"), replica.out);
+        EXPECT_EQ(ReadTextFile(base + ".err"), replica.err);
+        EXPECT_EQ(ReadTextFile(base + ".status"), std::to_string(replica.exitStatus) + "\n");
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -170,6 +221,10 @@ int main(int argc, char** argv) {
             for (const GuestCase& c : kCases) {
                 std::printf("%s.%s %s\n", build.prefix, c.name, GuestCommand(c, build).c_str());
             }
+        }
+        std::printf("capture %s\n", kCaptureCommand);
+        for (size_t i = 0; i < std::size(kFidelityCommands); ++i) {
+            std::printf("fidelity.%zu tessel64 %s\n", i, Joined(kFidelityCommands[i]).c_str());
         }
         return 0;
     }
