@@ -153,6 +153,10 @@ const std::vector<std::string> kFidelityCommands[] = {
 };
 constexpr const char* kCaptureCommand = "tessel-capture /export/lab";
 
+// The harness itself: line ends, a zero byte and a high byte on both streams, and the status.
+constexpr const char* kHarnessCommand =
+    R"(printf 'a\r\nb\n\r\000\377end'; printf 'err\r\n\000' >&2; exit 3)";
+
 std::string Joined(const std::vector<std::string>& words) {
     std::string text;
     for (const std::string& word : words) text += (text.empty() ? "" : " ") + word;
@@ -191,6 +195,12 @@ TEST(RealKernel, Tessel32) {
     CheckBuild(kBuilds[1]);
 }
 
+TEST(RealKernel, TheHarnessBringsBackEveryByte) {
+    EXPECT_EQ(std::string("a\r\nb\n\r\0\377end", 11), ReadTextFile(ResultBase("harness.out")));
+    EXPECT_EQ(std::string("err\r\n\0", 6), ReadTextFile(ResultBase("harness.err")));
+    EXPECT_EQ("3\n", ReadTextFile(ResultBase("harness.status")));
+}
+
 TEST(RealKernel, TheCapturedLabAnswersAsTheDriverDid) {
     ASSERT_NE(std::getenv("TESSEL_GUEST_RESULTS"), nullptr) << "no result directory";
     ASSERT_EQ("0\n", ReadTextFile(ResultBase("capture.status")))
@@ -217,6 +227,7 @@ TEST(RealKernel, TheCapturedLabAnswersAsTheDriverDid) {
 
 int main(int argc, char** argv) {
     if (argc == 2 && std::string(argv[1]) == "--commands") {
+        std::printf("harness %s\n", kHarnessCommand);
         for (const Build& build : kBuilds) {
             for (const GuestCase& c : kCases) {
                 std::printf("%s.%s %s\n", build.prefix, c.name, GuestCommand(c, build).c_str());
