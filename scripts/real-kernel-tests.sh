@@ -18,7 +18,7 @@ trap 'rm -rf "$work"' EXIT
 # TESSEL_GUEST_KEEP=DIR keeps what the guest brought back there, for a look after a failure.
 check=build/linux/bin/tessel_real_kernel_check
 "$check" --commands >"$work/commands"
-testing/real_kernel/run-guest.sh "$work/commands" "$work/results" \
+testing/real_kernel/run-guest.sh --sas-address 0x5000abc000000100 "$work/commands" "$work/results" \
     tessel64=build/linux/bin/tessel tessel32=build/linux-i386/bin/tessel \
     tessel-capture=build/linux/bin/tessel-capture
 sed 's/^/real-kernel: /' "$work/results/timing"
