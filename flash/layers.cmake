@@ -6,7 +6,10 @@ set(LAYERS
     "adapters:adapters,pal,base,facts"
     "images:images,adapters,pal,base,facts"
     "frontend:frontend,images,adapters,pal,base,facts"
-    # Beside the layers: the controller emulator implements the platform's system-call seam.
-    "emulator:emulator,pal,facts")
-# Tests may also drive the emulator, which stands in for the kernel.
-set(TESTS_MAY_USE emulator)
+    # Beside the layers: the lab format, the controller emulator that plays a lab through the
+    # platform's system-call seam, and the capture that writes a lab from a real machine.
+    "lab:lab"
+    "emulator:emulator,lab,pal,facts"
+    "capture:capture,lab,pal,facts")
+# Tests may also drive the emulator, which stands in for the kernel, and read its labs.
+set(TESTS_MAY_USE emulator lab)

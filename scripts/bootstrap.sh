@@ -7,7 +7,7 @@ packages=(
     clang libclang-rt-14-dev clang-format
     googletest libgtest-dev libgmock-dev
     ncurses-bin
-    ipxe-qemu
+    ipxe-qemu qemu-system-x86 busybox-static
     g++-mingw-w64-x86-64 libz-mingw-w64-dev zlib1g-dev wine64 xvfb
     python3 ansible-core shellcheck
 )

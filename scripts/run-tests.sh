@@ -11,5 +11,6 @@ for preset in linux linux-i386 asan windows; do
     ctest --preset "$preset" -j2
 done
 
+scripts/real-kernel-tests.sh
 integrations/ansible/tests/run.sh build/linux
 scripts/run-fuzzers.sh build/asan 20

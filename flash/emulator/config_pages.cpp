@@ -4,7 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "flash/emulator/page_files.h"
+#include "flash/lab/page_files.h"
 
 namespace emu {
 namespace {

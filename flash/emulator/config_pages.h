@@ -5,8 +5,8 @@
 #include <string>
 
 #include "common/bytes.h"
-#include "flash/emulator/lab.h"
 #include "flash/emulator/mpi_messages.h"
+#include "flash/lab/lab.h"
 
 namespace emu {
 

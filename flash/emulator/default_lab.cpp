@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "flash/emulator/default_pages.h"
-#include "flash/emulator/lab.h"
-#include "flash/emulator/lab_description.h"
-#include "flash/emulator/lab_files.h"
-#include "flash/emulator/page_files.h"
+#include "flash/lab/lab.h"
+#include "flash/lab/lab_description.h"
+#include "flash/lab/lab_files.h"
+#include "flash/lab/page_files.h"
 #include "tools/image_builder/image_builder.h"
 
 namespace emu {

@@ -1,7 +1,7 @@
 #include "flash/emulator/default_pages.h"
 
 #include "common/bytes.h"
-#include "flash/emulator/lab.h"
+#include "flash/lab/lab.h"
 #include "tools/image_builder/image_builder.h"
 
 namespace emu {

@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "flash/emulator/lab_state.h"
-#include "flash/emulator/lab_text.h"
+#include "flash/lab/lab_text.h"
 
 namespace emu {
 namespace {

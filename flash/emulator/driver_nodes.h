@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "flash/emulator/lab.h"
+#include "flash/lab/lab.h"
 
 namespace emu {
 

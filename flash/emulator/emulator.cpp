@@ -8,8 +8,8 @@
 #include "flash/emulator/default_lab.h"
 #include "flash/emulator/driver_nodes.h"
 #include "flash/emulator/ioctl_handlers.h"
-#include "flash/emulator/lab_load.h"
 #include "flash/emulator/trace.h"
+#include "flash/lab/lab_load.h"
 #include "flash/pal/linux/sys_calls.h"
 
 namespace emu {

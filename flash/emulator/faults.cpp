@@ -4,9 +4,11 @@
 
 namespace emu {
 
-int InjectedIoctlError(const Faults& faults, IoctlKind kind) {
+int InjectedIoctlError(const Faults& faults, IoctlKind kind, std::optional<uint8_t> function) {
     for (const IoctlFailure& failure : faults.failingIoctls) {
-        if (failure.kind == kind) return failure.error;
+        if (failure.kind == kind && (!failure.function || failure.function == function)) {
+            return failure.error;
+        }
     }
     return 0;
 }

@@ -49,6 +49,21 @@ TEST(Faults, FailingIoctlsFailOnlyTheirKind) {
     }
 }
 
+// An upload the controller never answers: the driver gives up on that request alone.
+TEST(Faults, AFailingCommandMayBeLimitedToOneFunction) {
+    TempLab lab;
+    lab.Write("ioc0/controller.conf", "fail_ioctl = command ETIME function=0x12\n");
+    lab.Write("ioc0/regions/firmware.bin", "firmware");
+    EXPECT_EQ(IoctlErrors(), (std::vector<int>{0, 0, 0}));
+    EXPECT_EQ(SendCommand({.message = FirmwareRequest(0x12, 1, 0, 0), .replyBytes = 24}).call.error,
+              ETIME);
+    EXPECT_EQ(
+        SendCommand(
+            {.message = FirmwareRequest(0x09, 2, 0, 4), .replyBytes = 20, .dataOut = {1, 2, 3, 4}})
+            .call.error,
+        0);
+}
+
 TEST(Faults, ReplyStatusAnswersTheChosenRequestsOnly) {
     TempLab lab;
     lab.Write("ioc0/controller.conf",

@@ -6,9 +6,9 @@
 #include <fstream>
 #include <system_error>
 
-#include "flash/emulator/lab_files.h"
 #include "flash/emulator/lab_state.h"
 #include "flash/facts/firmware_format.h"
+#include "flash/lab/lab_files.h"
 
 namespace emu {
 namespace {
@@ -30,18 +30,6 @@ constexpr FirmwareSignature kFirmwareSignatures[] = {{kFwSignature0Offset, kFwSi
                                                      {kFwSignature2Offset, kFwSignature2}};
 constexpr size_t kFirmwareHeaderBytes = kFwVersionOffset + 4;
 
-struct Region {
-    uint8_t imageType;
-    const char* fileName;
-};
-
-// Also the order of the regions in the whole flash.
-constexpr Region kRegions[] = {
-    {kImageTypeFirmware, "regions/firmware.bin"},   {kImageTypeBios, "regions/bios.bin"},
-    {kImageTypeBackup, "regions/backup.bin"},       {kImageTypeOmbra, "regions/ombra.bin"},
-    {kImageTypeCommonBootBlock, "regions/cbb.bin"},
-};
-
 std::filesystem::path RegionPath(const Controller& controller, uint8_t imageType) {
     return controller.dir / RegionFileName(imageType);
 }
@@ -61,7 +49,7 @@ std::string ReadRegion(const Controller& controller, uint8_t imageType) {
 
 std::string ReadCompleteFlash(const Controller& controller) {
     std::string flash;
-    for (const Region& region : kRegions) flash += ReadRegion(controller, region.imageType);
+    for (const RegionFile& region : kRegionFiles) flash += ReadRegion(controller, region.imageType);
     flash.resize(controller.description.flashSize, static_cast<char>(kErasedByte));
     return flash;
 }
@@ -88,13 +76,6 @@ RunningFirmwareIdentity ReadRunningFirmware(const Controller& controller) {
 }
 
 }  // namespace
-
-const char* RegionFileName(uint8_t imageType) {
-    for (const Region& region : kRegions) {
-        if (region.imageType == imageType) return region.fileName;
-    }
-    return nullptr;
-}
 
 std::string DescribeFirmwareRequest(ByteReader request) {
     char text[80];

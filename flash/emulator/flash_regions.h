@@ -6,20 +6,11 @@
 #include <string>
 
 #include "common/bytes.h"
-#include "flash/emulator/lab.h"
 #include "flash/emulator/mpi_messages.h"
+#include "flash/lab/lab.h"
+#include "flash/lab/region_files.h"
 
 namespace emu {
-
-constexpr uint8_t kImageTypeFirmware = 1;
-constexpr uint8_t kImageTypeBios = 2;
-constexpr uint8_t kImageTypeBackup = 5;
-constexpr uint8_t kImageTypeOmbra = 9;
-constexpr uint8_t kImageTypeComplete = 10;
-constexpr uint8_t kImageTypeCommonBootBlock = 11;
-
-// The file of a region, relative to the controller's directory; null for a type without one.
-const char* RegionFileName(uint8_t imageType);
 
 std::string DescribeFirmwareRequest(ByteReader request);
 int HandleFirmwareDownload(Controller& controller, MpiExchange& exchange);

@@ -3,15 +3,16 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <optional>
 
 #include "common/bytes.h"
 #include "flash/emulator/config_pages.h"
 #include "flash/emulator/faults.h"
 #include "flash/emulator/flash_regions.h"
 #include "flash/emulator/ioctl_layout.h"
-#include "flash/emulator/lab_load.h"
 #include "flash/emulator/lab_state.h"
 #include "flash/emulator/mpi_messages.h"
+#include "flash/lab/lab_load.h"
 
 namespace emu {
 namespace {
@@ -75,7 +76,11 @@ int Command(Lab& lab, unsigned long request, void* arg, IoctlRecord* record) {
     if (frame.message[kMessageFunction] == kFunctionConfig) controller = WithPages(lab, controller);
     if (!controller) return -ENODEV;
     ControllerDescription& description = controller->description;
-    if (int error = InjectedIoctlError(description.faults, IoctlKind::kCommand)) return -error;
+    std::optional<uint8_t> function;
+    if (frame.messageLength > kMessageFunction) function = frame.message[kMessageFunction];
+    if (int error = InjectedIoctlError(description.faults, IoctlKind::kCommand, function)) {
+        return -error;
+    }
     // The driver refuses requests to an IOC that is not running firmware.
     if (description.iocState == IocState::kFault || description.iocState == IocState::kReset) {
         return -EIO;

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "flash/emulator/driver_nodes.h"
-#include "flash/emulator/lab.h"
+#include "flash/lab/lab.h"
 
 namespace emu {
 

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "flash/emulator/lab.h"
+#include "flash/lab/lab.h"
 
 namespace emu {
 

@@ -3,8 +3,8 @@
 #include <string>
 #include <system_error>
 
-#include "flash/emulator/lab_description.h"
-#include "flash/emulator/lab_files.h"
+#include "flash/lab/lab_description.h"
+#include "flash/lab/lab_files.h"
 
 namespace emu {
 

@@ -2,7 +2,7 @@
 // program finds the machine and the controllers as this run left them.
 #pragma once
 
-#include "flash/emulator/lab.h"
+#include "flash/lab/lab.h"
 
 namespace emu {
 

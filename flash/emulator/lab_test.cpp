@@ -1,5 +1,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 
@@ -35,6 +37,9 @@ TEST(Lab, AMalformedControllerIsNamedAndLeftOut) {
          "controller.conf:2: \"host_id\" is given twice"},
         {"controller.conf", "just words\n", "controller.conf:1: expected \"key = value\""},
         {"controller.conf", "fail_ioctl = reboot\n", "controller.conf:1:"},
+        {"controller.conf", "fail_ioctl = iocinfo EIO function=0x12\n",
+         "function= goes with command only"},
+        {"controller.conf", "fail_ioctl = command function=0x123\n", "controller.conf:1:"},
         {"controller.conf", "reply_status = function=0x09 page_type=9 status=1\n",
          "controller.conf:1:"},
         {"controller.conf", "reply_status = function=0x09 action=1 status=1\n",
@@ -213,6 +218,45 @@ TEST(Lab, WithoutTesselLabTheDefaultLabLivesInTheStateDirectory) {
     scratch.Reload();
     EXPECT_TRUE(ProcEntryOpens(5));
     EXPECT_TRUE(std::filesystem::exists(home / ".local/state/tessel-emu/default-lab/machine.conf"));
+}
+
+// A run killed while it wrote leaves "<file>.tmp.<pid>"; the next run that opens the lab removes
+// those whose writer is gone and keeps those of live processes.
+TEST(Lab, OpeningTheLabRemovesTemporaryFilesOfRunsNoLongerAlive) {
+    pid_t dead = ::fork();
+    if (dead == 0) ::_exit(0);
+    ASSERT_GT(dead, 0);
+    ASSERT_EQ(dead, ::waitpid(dead, nullptr, 0));
+    const std::string deadPid = std::to_string(dead);
+    const std::string ownPid = std::to_string(::getpid());
+    const std::string parentPid = std::to_string(::getppid());
+
+    struct Case {
+        std::string file;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"machine.conf.tmp." + deadPid, false},
+        {"ioc0/controller.conf.tmp." + deadPid, false},
+        {"ioc0/regions/firmware.bin.tmp." + deadPid, false},
+        {"ioc0/pages/09-5.nvram.hex.tmp." + deadPid, false},
+        {"ioc0/regions/bios.bin.tmp." + ownPid, true},
+        {"ioc0/regions/backup.bin.tmp." + parentPid, true},
+        {"ioc0/regions/notes.tmp", true},
+        {"ioc0/regions/notes.temp." + deadPid, true},
+        {"ioc0/regions/ombra.bin.tmp.", true},
+        {"ioc0/regions/ombra.bin.tmp.0", true},
+        {"ioc0/regions/ombra.bin.tmp.-" + deadPid, true},
+        {"ioc0/regions/ombra.bin.tmp.12x", true},
+        {"ioc0/regions/ombra.bin.tmp.99999999999999999999", true},
+        {"ioc0/regions/deeper/cbb.bin.tmp." + deadPid, true},
+    };
+    TempLab lab;
+    lab.Write("ioc0/controller.conf", "");
+    for (const Case& c : cases) lab.Write(c.file, "partly written");
+    EXPECT_TRUE(ProcEntryOpens(0));
+    for (const Case& c : cases) EXPECT_EQ(c.kept, lab.Exists(c.file)) << c.file;
+    EXPECT_TRUE(lab.Exists("ioc0/controller.conf"));
 }
 
 }  // namespace

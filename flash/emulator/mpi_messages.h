@@ -8,7 +8,7 @@
 #include <string>
 
 #include "common/bytes.h"
-#include "flash/emulator/lab.h"
+#include "flash/lab/lab.h"
 
 namespace emu {
 

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <optional>
 
-#include "flash/emulator/error_names.h"
+#include "flash/lab/error_names.h"
 
 namespace emu {
 namespace {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "flash/emulator/emulator_test_support.h"
-#include "flash/emulator/lab_text.h"
+#include "flash/lab/lab_text.h"
 #include "flash/pal/mpi.h"
 #include "flash/pal/pal.h"
 #include "flash/pal/testing/pal_fixture.h"

@@ -1,8 +1,8 @@
-#include "flash/emulator/lab_description.h"
+#include "flash/lab/lab_description.h"
 
 #include <set>
 
-#include "flash/emulator/error_names.h"
+#include "flash/lab/error_names.h"
 
 namespace emu {
 namespace {
@@ -138,20 +138,37 @@ bool SetPhyLinkRates(std::string_view value, ControllerDescription* description,
     return true;
 }
 
-// fail_ioctl = <iocinfo|command|hardreset> [errno name, EIO when absent]
+constexpr std::string_view kFunctionField = "function=";
+
+// fail_ioctl = <iocinfo|command|hardreset> [errno name, EIO when absent] [function=<n>, command
+// only]
 bool AddFailingIoctl(std::string_view value, ControllerDescription* description, std::string* why) {
     std::vector<std::string_view> words = SplitBlanks(value);
+    IoctlFailure failure{IoctlKind::kCommand, EIO, std::nullopt};
+    if (words.size() > 1 && words.back().starts_with(kFunctionField)) {
+        uint64_t function = 0;
+        if (!ParseNumber(words.back().substr(kFunctionField.size()), 0xFF, &function)) {
+            *why = "\"" + std::string(words.back()) + "\" is not function=<number up to 255>";
+            return false;
+        }
+        failure.function = static_cast<uint8_t>(function);
+        words.pop_back();
+    }
     uint8_t kind = 0;
     if (words.empty() || words.size() > 2 || !LookUp(kIoctlKinds, words[0], &kind, why)) {
-        if (why->empty()) *why = "expected an ioctl kind and an optional errno name";
+        if (why->empty()) *why = "expected an ioctl kind, an optional errno name and function";
         return false;
     }
-    int error = words.size() == 2 ? ErrorByName(words[1]) : ErrorByName("EIO");
-    if (error == 0) {
+    failure.kind = static_cast<IoctlKind>(kind);
+    if (failure.function && failure.kind != IoctlKind::kCommand) {
+        *why = "function= goes with command only";
+        return false;
+    }
+    if (words.size() == 2 && (failure.error = ErrorByName(words[1])) == 0) {
         *why = "\"" + std::string(words[1]) + "\" is not an errno name the lab knows";
         return false;
     }
-    description->faults.failingIoctls.push_back({static_cast<IoctlKind>(kind), error});
+    description->faults.failingIoctls.push_back(failure);
     return true;
 }
 

@@ -1,9 +1,9 @@
-#include "flash/emulator/page_files.h"
+#include "flash/lab/page_files.h"
 
 #include <cstdio>
 #include <system_error>
 
-#include "flash/emulator/lab_files.h"
+#include "flash/lab/lab_files.h"
 
 namespace emu {
 namespace {

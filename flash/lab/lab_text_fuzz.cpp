@@ -4,8 +4,8 @@
 #include <string_view>
 #include <vector>
 
-#include "flash/emulator/lab_description.h"
-#include "flash/emulator/lab_text.h"
+#include "flash/lab/lab_description.h"
+#include "flash/lab/lab_text.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string_view text(reinterpret_cast<const char*>(data), size);

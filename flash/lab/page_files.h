@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "flash/emulator/lab.h"
-#include "flash/emulator/lab_text.h"
+#include "flash/lab/lab.h"
+#include "flash/lab/lab_text.h"
 
 namespace emu {
 

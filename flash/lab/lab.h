@@ -34,6 +34,8 @@ enum class IoctlKind : uint8_t { kIocInfo, kCommand, kHardReset };
 struct IoctlFailure {
     IoctlKind kind;
     int error;
+    // Only MPTCOMMANDs carrying this MPI function, when set.
+    std::optional<uint8_t> function;
 };
 
 // Answers the requests of one MPI function, optionally only those naming one configuration page

@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "flash/emulator/lab.h"
+#include "flash/lab/lab.h"
 
 namespace emu {
 
@@ -14,5 +14,8 @@ Lab LoadLab(const std::filesystem::path& root);
 // Reads the controller's page files unless already read. A malformed one is reported like a
 // malformed description; the caller then leaves the controller out.
 bool LoadControllerPages(Controller& controller);
+
+// The lab with every controller's pages read, for readers that copy or compare a whole lab.
+Lab LoadLabWithPages(const std::filesystem::path& root);
 
 }  // namespace emu

@@ -1,4 +1,4 @@
-#include "flash/emulator/lab_text.h"
+#include "flash/lab/lab_text.h"
 
 #include <cstdio>
 

@@ -1,4 +1,4 @@
-#include "flash/emulator/lab_files.h"
+#include "flash/lab/lab_files.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,7 +9,7 @@
 #include <fstream>
 #include <system_error>
 
-#include "flash/emulator/lab_text.h"
+#include "flash/lab/lab_text.h"
 
 namespace emu {
 

@@ -1,4 +1,4 @@
-#include "flash/emulator/error_names.h"
+#include "flash/lab/error_names.h"
 
 #include <cerrno>
 
@@ -15,7 +15,7 @@ constexpr ErrorNameRow kErrorNames[] = {
     {EBADF, "EBADF"},   {EAGAIN, "EAGAIN"},         {ENOMEM, "ENOMEM"}, {EACCES, "EACCES"},
     {EFAULT, "EFAULT"}, {EBUSY, "EBUSY"},           {ENODEV, "ENODEV"}, {EISDIR, "EISDIR"},
     {EINVAL, "EINVAL"}, {EMFILE, "EMFILE"},         {ENOTTY, "ENOTTY"}, {ETIMEDOUT, "ETIMEDOUT"},
-    {EEXIST, "EEXIST"}, {EOPNOTSUPP, "EOPNOTSUPP"},
+    {EEXIST, "EEXIST"}, {EOPNOTSUPP, "EOPNOTSUPP"}, {ETIME, "ETIME"},
 };
 
 }  // namespace

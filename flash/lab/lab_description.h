@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "flash/emulator/lab.h"
-#include "flash/emulator/lab_text.h"
+#include "flash/lab/lab.h"
+#include "flash/lab/lab_text.h"
 
 namespace emu {
 

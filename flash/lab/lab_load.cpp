@@ -1,13 +1,14 @@
-#include "flash/emulator/lab_load.h"
+#include "flash/lab/lab_load.h"
 
 #include <optional>
 #include <string>
 #include <system_error>
 
-#include "flash/emulator/lab_description.h"
-#include "flash/emulator/lab_files.h"
-#include "flash/emulator/lab_text.h"
-#include "flash/emulator/page_files.h"
+#include "flash/lab/lab_description.h"
+#include "flash/lab/lab_files.h"
+#include "flash/lab/lab_text.h"
+#include "flash/lab/page_files.h"
+#include "flash/lab/stale_files.h"
 
 namespace emu {
 namespace {
@@ -92,6 +93,7 @@ Lab LoadLab(const std::filesystem::path& root) {
         return lab;
     }
     try {
+        RemoveStaleTemporaryFiles(root);
         LoadEntries(&lab);
     } catch (const std::filesystem::filesystem_error& failure) {
         ReportLabProblem(root, 0, failure.what(), "the lab is taken as empty");
@@ -112,6 +114,14 @@ bool LoadControllerPages(Controller& controller) {
     }
     controller.pagesRead = true;
     return true;
+}
+
+Lab LoadLabWithPages(const std::filesystem::path& root) {
+    Lab lab = LoadLab(root);
+    for (auto it = lab.controllers.begin(); it != lab.controllers.end();) {
+        it = LoadControllerPages(it->second) ? std::next(it) : lab.controllers.erase(it);
+    }
+    return lab;
 }
 
 }  // namespace emu

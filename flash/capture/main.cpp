@@ -1,0 +1,35 @@
+// tessel-capture DIR: writes a lab of this machine's controllers into DIR (new or empty), for
+// tessel-emu to rehearse on. Only read requests reach the controllers.
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+#include "flash/capture/capture.h"
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr,
+                     "usage: tessel-capture DIR\n"
+                     "  writes a lab of this machine's controllers into DIR (new or "
+                     "empty)\n");
+        return 2;
+    }
+    const std::filesystem::path dir = argv[1];
+    std::error_code error;
+    if (std::filesystem::exists(dir, error) && !std::filesystem::is_empty(dir, error)) {
+        std::fprintf(stderr, "tessel-capture: %s is not empty\n", argv[1]);
+        return 1;
+    }
+    const CapturedMachine machine = CaptureMachine();
+    if (!WriteCapturedLab(dir, machine)) {
+        std::fprintf(stderr, "tessel-capture: the lab could not be written into %s\n", argv[1]);
+        return 1;
+    }
+    for (const auto& [ioc, controller] : machine.lab.controllers) {
+        auto regions = machine.regions.find(ioc);
+        std::printf("ioc%u: %zu pages, %zu flash regions\n", ioc, controller.pages.size(),
+                    regions == machine.regions.end() ? size_t{0} : regions->second.size());
+    }
+    std::printf("%zu notes in %s\n", machine.notes.size(), (dir / kCaptureNotesFile).c_str());
+    return 0;
+}
