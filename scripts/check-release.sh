@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 scripts/release.sh dist
 for deb in dist/*.deb; do
     echo "lintian $deb"
-    lintian --fail-on error,warning --no-tag-display-limit "$deb"
+    lintian --fail-on error,warning --tag-display-limit 0 "$deb"
 done
 packaging/checks/install_test.sh dist/*.deb
 packaging/checks/reproduce.sh dist

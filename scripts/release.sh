@@ -151,7 +151,7 @@ versions=""
 for program in "${windows_programs[@]}"; do
     cp "build/windows/bin/$program.exe" "$stage/"
     # The stub is linked stripped and its PE header placed after the link: leave it whole.
-    [ "$program" = WyvernStub ] || x86_64-w64-mingw32-strip --strip-debug "$stage/$program.exe"
+    [ "$program" = WyvernStub ] || x86_64-w64-mingw32-strip "$stage/$program.exe"
     versions+=$(printf '%-18s%s' "$program.exe" "$(version_of windows "$program")")$'\n'
 done
 awk -v versions="$versions" '$0 == "@VERSIONS@" { printf "%s", versions; next } { print }' \
