@@ -30,6 +30,7 @@ done
 
 # No path of either build tree inside any shipped file.
 unpacked=$copy/unpacked
+mkdir -p "$unpacked"
 for deb in "$first"/*.deb; do dpkg-deb -x "$deb" "$unpacked/$(basename "$deb")"; done
 /usr/bin/python3 -m zipfile -e "$first"/*.zip "$unpacked/windows"
 if grep -r -a -l -e "$root" -e "$copy/src" "$unpacked"; then
