@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: each preset's suite, then a short run of every fuzz target
-# over its seed corpus.
+# over its seed corpus, then the release and its checks.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/bootstrap.sh
@@ -14,3 +14,4 @@ done
 scripts/real-kernel-tests.sh
 integrations/ansible/tests/run.sh build/linux
 scripts/run-fuzzers.sh build/asan 20
+scripts/check-release.sh

@@ -14,6 +14,7 @@
 #include "tools/package_builder/manifest.h"
 #include "tools/package_builder/package_writer.h"
 #include "tools/package_builder/stdio_files.h"
+#include "tools/package_builder/version.h"
 
 namespace {
 
@@ -159,6 +160,8 @@ int List(const std::string& package, bool verify) {
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
     if (args.empty()) return std::cerr << kUsage, 2;
+    if (args.size() == 1 && args[0] == "--version")
+        return std::printf("%s\n", kWyvernPackVersion), 0;
     const std::vector<std::string> rest(args.begin() + 1, args.end());
     if (args[0] == "build") return Build(rest);
     if ((args[0] == "list" || args[0] == "verify") && rest.size() == 1)
