@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 
 #include "common/win_handles.h"
 #include "common/win_process.h"
@@ -114,6 +115,32 @@ LRESULT Ask(HWND agent, WPARAM code, LPARAM argument = 0) {
     return static_cast<LRESULT>(result);
 }
 
+// The agent log's lines, each as its three-character prefix and message, by process run: a run
+// starts with its "=== START === " line and holds the later lines of the same thread (and the
+// blank lines that open the next run of a thread with the same id).
+std::vector<std::vector<std::string>> LogRuns(const std::string& log) {
+    std::vector<std::vector<std::string>> runs;
+    std::map<std::string, size_t> runOfThread;
+    size_t start = 0;
+    for (size_t end; (end = log.find("\r\n", start)) != std::string::npos; start = end + 2) {
+        const std::string line = log.substr(start, end - start);
+        // "dd/mm/yy HH:NN:SS", a space, the thread id right-aligned in at least five places.
+        size_t at = 18;
+        while (at < line.size() && line[at] == ' ') ++at;
+        const size_t idEnd = line.find_first_not_of("0123456789", at);
+        if (line.size() < 18 || idEnd == std::string::npos || line.size() < idEnd + 3) continue;
+        const std::string thread = line.substr(at, idEnd - at);
+        const std::string message = line.substr(idEnd);
+        if (message.find("=== START === ") == 3) {
+            runOfThread[thread] = runs.size();
+            runs.emplace_back();
+        }
+        // The blank lines that open a run come before its start line.
+        if (runOfThread.count(thread)) runs[runOfThread[thread]].push_back(message);
+    }
+    return runs;
+}
+
 }  // namespace
 
 TEST(StubAgentTest, PlainAgentStartsTheXAgentWhichAnswersAndStops) {
@@ -188,6 +215,19 @@ TEST(StubAgentTest, PlainAgentStartsTheXAgentWhichAnswersAndStops) {
     EXPECT_NE(log.find("PostProcessMessage(wm_ShutDown) to: " + box.Path("agent\\X_ToolAgent.exe")),
               std::string::npos)
         << log;
+    // Each of the three agent processes ends its part of the log the same way.
+    const std::vector<std::vector<std::string>> runs = LogRuns(log);
+    ASSERT_EQ(runs.size(), 3u) << log;
+    for (const std::vector<std::string>& run : runs) {
+        const std::string prefix = run.front().substr(0, 3);
+        const std::string path =
+            box.Path(prefix == " X " ? "agent\\X_ToolAgent.exe" : "agent\\ToolAgent.exe");
+        EXPECT_EQ(run.front(), prefix + "=== START === " + path) << log;
+        size_t last = run.size() - 1;
+        while (last > 0 && run[last] == prefix) --last;
+        EXPECT_EQ(run[last], prefix + "=== EXIT === " + path) << log;
+        EXPECT_LT(last + 1, run.size()) << "a blank line closes the run\n" << log;
+    }
     DestroyWindow(peer);
 }
 
