@@ -194,6 +194,10 @@ TEST(StubAgentTest, PlainAgentStartsTheXAgentWhichAnswersAndStops) {
     EXPECT_EQ(Ask(xAgent, 7), 0);
     EXPECT_EQ(Ask(xAgent, 6), 0);
     EXPECT_EQ(Ask(xAgent, 16, 5), 0);
+    // A first close request only asks the agent to stop what it is doing.
+    DWORD_PTR closed = 0;
+    EXPECT_TRUE(SendMessageTimeoutA(xAgent, WM_CLOSE, 0, 0, SMTO_ABORTIFHUNG, 10000, &closed));
+    EXPECT_TRUE(IsWindow(xAgent));
     const std::string original = box.Read("agent\\Tool.original");
     EXPECT_NE(original.find("ProbeSecondsInterval=3600"), std::string::npos) << original;
     EXPECT_NE(original.find("__ProbeSecondsLast=11-DEC-2026 17:05:09"), std::string::npos)
@@ -215,6 +219,8 @@ TEST(StubAgentTest, PlainAgentStartsTheXAgentWhichAnswersAndStops) {
     EXPECT_NE(log.find("PostProcessMessage(wm_ShutDown) to: " + box.Path("agent\\X_ToolAgent.exe")),
               std::string::npos)
         << log;
+    EXPECT_NE(log.find(" X .. CloseMainWindow() - Start\r\n"), std::string::npos) << log;
+    EXPECT_NE(log.find(" X .. CloseMainWindow() - End\r\n"), std::string::npos) << log;
     // Each of the three agent processes ends its part of the log the same way.
     const std::vector<std::vector<std::string>> runs = LogRuns(log);
     ASSERT_EQ(runs.size(), 3u) << log;
@@ -294,6 +300,15 @@ TEST(StubAgentTest, DueProbeDownloadsAndInstallsANewerVersion) {
     const std::string log = box.Read("agent\\X_ToolAgent.log");
     EXPECT_NE(log.find("GetOkToPerformAU = 6 - OK"), std::string::npos) << log;
     EXPECT_NE(log.find("PerformAutoUpdate() - END    Result=TRUE"), std::string::npos) << log;
+    // The agent hands over to its restarted copy by destroying its window.
+    const std::string ended =
+        WaitForText(box, "agent\\X_ToolAgent.log", " X .. DestroyMainWindow() - End\r\n");
+    const size_t posted = ended.find(" X .. PostMessage(WM_DESTROY)\r\n");
+    ASSERT_NE(posted, std::string::npos) << ended;
+    EXPECT_NE(ended.find(" X .. DestroyMainWindow() - Start\r\n", posted), std::string::npos)
+        << ended;
+    EXPECT_NE(ended.find(" X .. DestroyMainWindow() - End\r\n", posted), std::string::npos)
+        << ended;
 }
 
 // Test mode takes every file from a local directory. The update stops the running program by
