@@ -358,6 +358,46 @@ TEST(StubAgentTest, TestModeUpdateClosesTheRunningProgramAndStartsItAgain) {
     EXPECT_TRUE(box.Exists("site\\update.exe"));
 }
 
+// Test mode with the package missing from the test source: the download fails as one whose
+// token does not match, and the notice names the place the package was looked for.
+TEST(StubAgentTest, TestModePackageMissingFromTheSourceIsReported) {
+    Sandbox box;
+    box.MakeDirectory("site");
+    box.Write("site\\Tool.info",
+              "[NewSetup]\r\nDownloadURL_UPDATE=http://127.0.0.1:9/unused\r\n"
+              "NameOfUpdateFile=update.exe\r\nSizeOfUpdateFile=0\r\nVersionNew=121\r\n"
+              "Stamp=3\r\nRequestConfirmationBeforeDownload=1\r\n");
+    SetTestMode(box.Path("site"));
+    const std::string agent = InstallAgent(
+        box, "http://127.0.0.1:9/nowhere",
+        "[OriginalSetup]\r\nVersionOriginal=120\r\nProbeSecondsInterval=0\r\n", "MissingAgent.exe");
+    StubProcessRun plain(agent, "", StubEnvironment(box));
+    DWORD code = 1;
+    ASSERT_TRUE(plain.Wait(kRunTimeout, code));
+
+    ASSERT_NE(AnswerBox(0, "y", "").window, nullptr) << "the download question";
+    const BoxRecord error = AnswerBox(0, "enter", "agent-package-missing-error");
+    ASSERT_NE(error.window, nullptr);
+    EXPECT_NE(error.text.find("Bad Secret Token!"), std::string::npos) << error.text;
+    const BoxRecord notice = AnswerBox(0, "enter", "agent-package-missing-notice");
+    ASSERT_NE(notice.window, nullptr);
+    const std::string location = box.Path("site\\update.exe");
+    const size_t named = notice.text.find(location);
+    ASSERT_NE(named, std::string::npos) << notice.text;
+    EXPECT_NE(notice.text.find("File not Found!", named), std::string::npos) << notice.text;
+
+    const std::string log =
+        WaitForText(box, "agent\\X_MissingAgent.log", "PerformAutoUpdate() - END");
+    const size_t errorLine = log.find(" X ERROR: Bad Secret Token!\r\n");
+    ASSERT_NE(errorLine, std::string::npos) << log;
+    const size_t noticeLine =
+        log.find(" X ATTENTION: " + location + "<P><P>File not Found!\r\n", errorLine);
+    ASSERT_NE(noticeLine, std::string::npos) << log;
+    EXPECT_NE(log.find("PerformAutoUpdate() - END    Result=FALSE", noticeLine), std::string::npos)
+        << log;
+    EXPECT_EQ(box.Read("agent\\Tool.original").find("VersionOriginal=121"), std::string::npos);
+}
+
 // Inform mode: the inform file's text is shown in the inform dialog and the offered version is
 // recorded; a file with another token is refused with its message and deleted.
 TEST(StubAgentTest, InformModeShowsTheNewsOnlyWithTheAgentsToken) {
