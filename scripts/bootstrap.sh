@@ -10,6 +10,7 @@ packages=(
     ipxe-qemu
     g++-mingw-w64-x86-64 libz-mingw-w64-dev zlib1g-dev wine64 xvfb
     python3
+    openssl
 )
 
 missing=()
