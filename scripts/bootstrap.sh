@@ -11,6 +11,7 @@ packages=(
     g++-mingw-w64-x86-64 libz-mingw-w64-dev zlib1g-dev wine64 xvfb
     python3 ansible-core shellcheck
     lintian python3-pefile man-db groff-base dpkg-dev
+    openssl
 )
 
 missing=()

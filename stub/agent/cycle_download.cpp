@@ -75,12 +75,14 @@ bool DownloadCycleFile(const CycleContext& cycle, const std::string& baseLocatio
         success = error->empty() && !content.empty();
         host.WriteFile(host.InfoFilePath(), content);
         if (!error->empty() && error->front() == '3') error->clear();
-    } else if (error->empty() && fetched) {
-        success = CarriesOwnToken(host, target, kind);
+    } else if (error->empty()) {
+        // Nothing fetched fails the check too: a file left from an earlier run is not this one.
+        success = fetched && CarriesOwnToken(host, target, kind);
         if (!success) {
-            *error = ErrorPageMessage(host.ReadFileHead(target, kErrorPageProbeBytes), location,
-                                      false, "Bad Secret Token!");
-            host.DeleteLocalFile(target);
+            const std::string head =
+                fetched ? host.ReadFileHead(target, kErrorPageProbeBytes) : std::string();
+            *error = ErrorPageMessage(head, location, false, "Bad Secret Token!");
+            if (fetched) host.DeleteLocalFile(target);
             cycle.Log("ERROR: " + *error);
             cycle.Box(BoxKind::kError, BoxOwnerCode::kCaptionInText, *error);
         }

@@ -178,20 +178,50 @@ TEST(CycleDownload, StoppedDownloadSaysAborted) {
     EXPECT_EQ("ATTENTION: [s3]", f.host.Logs().back());
 }
 
-TEST(CycleDownload, NothingFetchedWithoutAFileOrAConnection) {
-    for (const bool testMode : {true, false}) {
-        SCOPED_TRACE(testMode);
+// A package that cannot be had fails the token check like a foreign one, and with confirmations
+// on, the notice names where it was looked for. A package left from an earlier run changes
+// nothing.
+TEST(CycleDownload, NothingFetchedIsReported) {
+    const struct {
+        const char* name;
+        bool testMode;
+        bool earlierPackage;
+        bool confirmDownload;
+        const char* notice;  // attention box text, or null
+    } cases[] = {
+        {"missing from the test source", true, false, true,
+         "E:\\test\\Update.exe<P><P>File not Found!"},
+        {"earlier package in the agent directory", true, true, true,
+         "E:\\test\\Update.exe<P><P>File not Found!"},
+        {"no confirmations", true, false, false, nullptr},
+        {"no connection", false, false, true,
+         "http://site/up\\Update.exe<P><P>Unable to Download File!"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         CycleFixture f;
-        f.vars.testMode = testMode;
+        f.vars.testMode = c.testMode;
+        f.vars.testSource = "E:\\test";
         f.host.connected = false;
         f.host.remote[kPackageUrl] = "T0KEN";
-        f.Set(kConfirmDownload, 1);
+        if (c.earlierPackage) f.host.files[kPackagePath] = "T0KEN";
+        if (c.confirmDownload) f.Set(kConfirmDownload, 1);
         const Fetch fetch =
             Download(f, "http://site/up", "Update.exe", CycleFileKind::kUpdatePackage);
         EXPECT_FALSE(fetch.success);
-        EXPECT_EQ("", fetch.error);
+        EXPECT_EQ("Bad Secret Token!", fetch.error);
         EXPECT_TRUE(f.host.Only("download ").empty());
-        EXPECT_TRUE(f.host.Only("box ").empty());
+        std::vector<std::string> boxes{"error 0 Bad Secret Token!"};
+        std::vector<std::string> logs{"ERROR: Bad Secret Token!"};
+        if (c.notice) {
+            boxes.push_back(std::string("attention 0 ") + c.notice);
+            logs.push_back(std::string("ATTENTION: ") + c.notice);
+        }
+        EXPECT_EQ(boxes, f.host.Only("box "));
+        const std::vector<std::string> allLogs = f.host.Logs();
+        EXPECT_EQ(logs, std::vector<std::string>(allLogs.end() - static_cast<long>(logs.size()),
+                                                 allLogs.end()));
+        EXPECT_EQ(c.earlierPackage, f.host.files.count(kPackagePath) == 1);
     }
 }
 

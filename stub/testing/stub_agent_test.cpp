@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 
 #include "common/win_handles.h"
 #include "common/win_process.h"
@@ -114,6 +115,32 @@ LRESULT Ask(HWND agent, WPARAM code, LPARAM argument = 0) {
     return static_cast<LRESULT>(result);
 }
 
+// The agent log's lines, each as its three-character prefix and message, by process run: a run
+// starts with its "=== START === " line and holds the later lines of the same thread (and the
+// blank lines that open the next run of a thread with the same id).
+std::vector<std::vector<std::string>> LogRuns(const std::string& log) {
+    std::vector<std::vector<std::string>> runs;
+    std::map<std::string, size_t> runOfThread;
+    size_t start = 0;
+    for (size_t end; (end = log.find("\r\n", start)) != std::string::npos; start = end + 2) {
+        const std::string line = log.substr(start, end - start);
+        // "dd/mm/yy HH:NN:SS", a space, the thread id right-aligned in at least five places.
+        size_t at = 18;
+        while (at < line.size() && line[at] == ' ') ++at;
+        const size_t idEnd = line.find_first_not_of("0123456789", at);
+        if (line.size() < 18 || idEnd == std::string::npos || line.size() < idEnd + 3) continue;
+        const std::string thread = line.substr(at, idEnd - at);
+        const std::string message = line.substr(idEnd);
+        if (message.find("=== START === ") == 3) {
+            runOfThread[thread] = runs.size();
+            runs.emplace_back();
+        }
+        // The blank lines that open a run come before its start line.
+        if (runOfThread.count(thread)) runs[runOfThread[thread]].push_back(message);
+    }
+    return runs;
+}
+
 }  // namespace
 
 TEST(StubAgentTest, PlainAgentStartsTheXAgentWhichAnswersAndStops) {
@@ -167,6 +194,10 @@ TEST(StubAgentTest, PlainAgentStartsTheXAgentWhichAnswersAndStops) {
     EXPECT_EQ(Ask(xAgent, 7), 0);
     EXPECT_EQ(Ask(xAgent, 6), 0);
     EXPECT_EQ(Ask(xAgent, 16, 5), 0);
+    // A first close request only asks the agent to stop what it is doing.
+    DWORD_PTR closed = 0;
+    EXPECT_TRUE(SendMessageTimeoutA(xAgent, WM_CLOSE, 0, 0, SMTO_ABORTIFHUNG, 10000, &closed));
+    EXPECT_TRUE(IsWindow(xAgent));
     const std::string original = box.Read("agent\\Tool.original");
     EXPECT_NE(original.find("ProbeSecondsInterval=3600"), std::string::npos) << original;
     EXPECT_NE(original.find("__ProbeSecondsLast=11-DEC-2026 17:05:09"), std::string::npos)
@@ -188,6 +219,21 @@ TEST(StubAgentTest, PlainAgentStartsTheXAgentWhichAnswersAndStops) {
     EXPECT_NE(log.find("PostProcessMessage(wm_ShutDown) to: " + box.Path("agent\\X_ToolAgent.exe")),
               std::string::npos)
         << log;
+    EXPECT_NE(log.find(" X .. CloseMainWindow() - Start\r\n"), std::string::npos) << log;
+    EXPECT_NE(log.find(" X .. CloseMainWindow() - End\r\n"), std::string::npos) << log;
+    // Each of the three agent processes ends its part of the log the same way.
+    const std::vector<std::vector<std::string>> runs = LogRuns(log);
+    ASSERT_EQ(runs.size(), 3u) << log;
+    for (const std::vector<std::string>& run : runs) {
+        const std::string prefix = run.front().substr(0, 3);
+        const std::string path =
+            box.Path(prefix == " X " ? "agent\\X_ToolAgent.exe" : "agent\\ToolAgent.exe");
+        EXPECT_EQ(run.front(), prefix + "=== START === " + path) << log;
+        size_t last = run.size() - 1;
+        while (last > 0 && run[last] == prefix) --last;
+        EXPECT_EQ(run[last], prefix + "=== EXIT === " + path) << log;
+        EXPECT_LT(last + 1, run.size()) << "a blank line closes the run\n" << log;
+    }
     DestroyWindow(peer);
 }
 
@@ -254,6 +300,15 @@ TEST(StubAgentTest, DueProbeDownloadsAndInstallsANewerVersion) {
     const std::string log = box.Read("agent\\X_ToolAgent.log");
     EXPECT_NE(log.find("GetOkToPerformAU = 6 - OK"), std::string::npos) << log;
     EXPECT_NE(log.find("PerformAutoUpdate() - END    Result=TRUE"), std::string::npos) << log;
+    // The agent hands over to its restarted copy by destroying its window.
+    const std::string ended =
+        WaitForText(box, "agent\\X_ToolAgent.log", " X .. DestroyMainWindow() - End\r\n");
+    const size_t posted = ended.find(" X .. PostMessage(WM_DESTROY)\r\n");
+    ASSERT_NE(posted, std::string::npos) << ended;
+    EXPECT_NE(ended.find(" X .. DestroyMainWindow() - Start\r\n", posted), std::string::npos)
+        << ended;
+    EXPECT_NE(ended.find(" X .. DestroyMainWindow() - End\r\n", posted), std::string::npos)
+        << ended;
 }
 
 // Test mode takes every file from a local directory. The update stops the running program by
@@ -301,6 +356,46 @@ TEST(StubAgentTest, TestModeUpdateClosesTheRunningProgramAndStartsItAgain) {
     // Started again without arguments, it marks itself beside its executable.
     EXPECT_TRUE(WaitForPath(app + ".ready", true, 30000));
     EXPECT_TRUE(box.Exists("site\\update.exe"));
+}
+
+// Test mode with the package missing from the test source: the download fails as one whose
+// token does not match, and the notice names the place the package was looked for.
+TEST(StubAgentTest, TestModePackageMissingFromTheSourceIsReported) {
+    Sandbox box;
+    box.MakeDirectory("site");
+    box.Write("site\\Tool.info",
+              "[NewSetup]\r\nDownloadURL_UPDATE=http://127.0.0.1:9/unused\r\n"
+              "NameOfUpdateFile=update.exe\r\nSizeOfUpdateFile=0\r\nVersionNew=121\r\n"
+              "Stamp=3\r\nRequestConfirmationBeforeDownload=1\r\n");
+    SetTestMode(box.Path("site"));
+    const std::string agent = InstallAgent(
+        box, "http://127.0.0.1:9/nowhere",
+        "[OriginalSetup]\r\nVersionOriginal=120\r\nProbeSecondsInterval=0\r\n", "MissingAgent.exe");
+    StubProcessRun plain(agent, "", StubEnvironment(box));
+    DWORD code = 1;
+    ASSERT_TRUE(plain.Wait(kRunTimeout, code));
+
+    ASSERT_NE(AnswerBox(0, "y", "").window, nullptr) << "the download question";
+    const BoxRecord error = AnswerBox(0, "enter", "agent-package-missing-error");
+    ASSERT_NE(error.window, nullptr);
+    EXPECT_NE(error.text.find("Bad Secret Token!"), std::string::npos) << error.text;
+    const BoxRecord notice = AnswerBox(0, "enter", "agent-package-missing-notice");
+    ASSERT_NE(notice.window, nullptr);
+    const std::string location = box.Path("site\\update.exe");
+    const size_t named = notice.text.find(location);
+    ASSERT_NE(named, std::string::npos) << notice.text;
+    EXPECT_NE(notice.text.find("File not Found!", named), std::string::npos) << notice.text;
+
+    const std::string log =
+        WaitForText(box, "agent\\X_MissingAgent.log", "PerformAutoUpdate() - END");
+    const size_t errorLine = log.find(" X ERROR: Bad Secret Token!\r\n");
+    ASSERT_NE(errorLine, std::string::npos) << log;
+    const size_t noticeLine =
+        log.find(" X ATTENTION: " + location + "<P><P>File not Found!\r\n", errorLine);
+    ASSERT_NE(noticeLine, std::string::npos) << log;
+    EXPECT_NE(log.find("PerformAutoUpdate() - END    Result=FALSE", noticeLine), std::string::npos)
+        << log;
+    EXPECT_EQ(box.Read("agent\\Tool.original").find("VersionOriginal=121"), std::string::npos);
 }
 
 // Inform mode: the inform file's text is shown in the inform dialog and the offered version is

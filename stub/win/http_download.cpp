@@ -261,6 +261,8 @@ void HTTP_DownloadFile_Incremental(HWND window, const std::string& url, const st
     } else {
         SetTimeouts(session.get());
         const std::string address = WithHttpScheme(url);
+        // An https:// site meets the system's certificate check; a certificate it refuses fails
+        // the open like any other connection error and is never let through.
         const NetHandle request(OpenUrl(session.get(), address, INTERNET_FLAG_RELOAD));
         if (!request) {
             *error = "Unable to open Internet Connection: " + address;

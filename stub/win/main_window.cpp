@@ -115,6 +115,12 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
     return DefWindowProcA(window, message, wParam, lParam);
 }
 
+// The window's teardown goes to the debug channel and, in an agent, to its log.
+void WindowLine(const std::string& line) {
+    TraceLine(line);
+    AgentLog(line);
+}
+
 }  // namespace
 
 namespace wyvern {
@@ -258,19 +264,19 @@ TProgBar::Procedure MainWindowProgress() {
 
 void DestroyMainWindow() {
     StubProcess& stub = Stub();
-    TraceLine(".. DestroyMainWindow() - Start");
+    WindowLine(".. DestroyMainWindow() - Start");
     stub.stopRequested = true;
     RemoveTree(SetupDir(), true);
     PostQuitMessage(0);
     stub.loopFinished = true;
-    TraceLine(".. DestroyMainWindow() - End");
+    WindowLine(".. DestroyMainWindow() - End");
 }
 
 bool CloseMainWindow() {
     StubProcess& stub = Stub();
-    TraceLine(".. CloseMainWindow() - Start");
+    WindowLine(".. CloseMainWindow() - Start");
     const bool proceed = stub.stopRequested;
     stub.stopRequested = true;
-    TraceLine(".. CloseMainWindow() - End");
+    WindowLine(".. CloseMainWindow() - End");
     return proceed;
 }

@@ -115,11 +115,12 @@ void StubMain() {
     AgentLog("Agent Version=" + StubFileVersion());
     TraceLine(Pid() + " ==== ThisIs_AutoUpdateProg=" + TrueFalse(stub.agentMode));
     DoRunStubWin();
-    stub.ownInfo.reset();
     TraceLine(Pid() + " ==== STUB END ====> " + stub.rawCommandLine + "<");
     TraceLine();
     AgentLog("=== EXIT === " + stub.stubPath);
     AgentLog("");
+    // Released only now: the agent log asks the own info whether it is kept.
+    stub.ownInfo.reset();
     ExitProcess(stub.exitCode);
 }
 
