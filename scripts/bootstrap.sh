@@ -8,7 +8,7 @@ packages=(
     googletest libgtest-dev libgmock-dev
     ncurses-bin
     ipxe-qemu
-    g++-mingw-w64-x86-64 libz-mingw-w64-dev zlib1g-dev wine64 xvfb
+    g++-mingw-w64-x86-64 libz-mingw-w64-dev zlib1g-dev libssl-dev openssl wine64 xvfb
     python3
 )
 
