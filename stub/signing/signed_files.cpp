@@ -80,6 +80,17 @@ Refusal CheckDigest(std::string_view expectedHex, const Sha256Digest& actual) {
                                                                         : Refusal::kDigestMismatch;
 }
 
+Refusal CheckWebPackage(std::string_view pinnedKey, std::string_view pinnedDigest,
+                        const Sha256Digest& digest, const std::string* signature,
+                        std::string_view packageKey) {
+    if (!pinnedDigest.empty() && CheckDigest(pinnedDigest, digest) != Refusal::kNone)
+        return Refusal::kDigestMismatch;
+    if (pinnedKey.empty()) return Refusal::kNone;
+    EcPoint pinned{};
+    if (!ParsePinnedKey(pinnedKey, &pinned)) return Refusal::kWrongKey;
+    return CheckSignature(pinned, digest, signature, packageKey);
+}
+
 bool DigestOf(FileReader& file, Sha256Digest* digest) {
     Sha256 hash;
     std::vector<char> buffer(kDigestRead);

@@ -55,6 +55,13 @@ Refusal CheckSignature(const EcPoint& pinned, const Sha256Digest& digest,
 // The verdict on a digest named in a signed file (hex, either case).
 Refusal CheckDigest(std::string_view expectedHex, const Sha256Digest& actual);
 
+// A web stub's verdict on a fetched package: a pinned digest must match it and, with a pinned key,
+// its detached signature must hold. `packageKey` is the package's own pinned web key. Nothing
+// pinned: accepted.
+Refusal CheckWebPackage(std::string_view pinnedKey, std::string_view pinnedDigest,
+                        const Sha256Digest& digest, const std::string* signature,
+                        std::string_view packageKey);
+
 // SHA-256 of a whole file in 1 MiB reads; false when it cannot be read to its end.
 bool DigestOf(FileReader& file, Sha256Digest* digest);
 bool DigestOf(std::string_view bytes, Sha256Digest* digest);

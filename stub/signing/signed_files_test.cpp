@@ -103,4 +103,40 @@ TEST(SignedFiles, DigestsAndPinnedKeys) {
     EXPECT_EQ(RefusalBoxText("H:<p>", "Update.exe", "why"), "H:<p>Update.exe<p><p>why");
 }
 
+TEST(SignedFiles, AWebStubChecksWhatItPins) {
+    std::string good;
+    ASSERT_TRUE(FromBase64(kOpensslAbcSignature, &good));
+    const std::string key = PinnedKeyText(OpensslKey());
+    EcKeyPair other;
+    ASSERT_TRUE(EcGenerate(&other));
+    const std::string otherKey = PinnedKeyText(other.q);
+    const Sha256Digest abc = Digest("abc");
+    const struct {
+        const char* what;
+        std::string key, digest;
+        const std::string* signature;
+        std::string packageKey;
+        Refusal expected;
+    } cases[] = {
+        {"nothing pinned", "", "", nullptr, "", Refusal::kNone},
+        {"digest pinned and matching", "", kAbcSha256, nullptr, "", Refusal::kNone},
+        {"digest pinned, another package", "", HexDigest(Digest("abd")), &good, "",
+         Refusal::kDigestMismatch},
+        {"key pinned, signed", key, "", &good, key, Refusal::kNone},
+        {"key pinned, unsigned", key, "", nullptr, key, Refusal::kNoSignature},
+        {"key pinned, signed, whatever the package names", key, "", &good, otherKey,
+         Refusal::kNone},
+        {"both pinned, digest matching, signature wrong", key, kAbcSha256, nullptr, key,
+         Refusal::kNoSignature},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CheckWebPackage(c.key, c.digest, abc, c.signature, c.packageKey), c.expected)
+            << c.what;
+    // A signature by the key the package names, when that is not the pinned one.
+    EcdsaRawSignature raw;
+    ASSERT_TRUE(EcdsaSign(other, abc, &raw));
+    const std::string byOther = SignatureDer(raw);
+    EXPECT_EQ(CheckWebPackage(key, "", abc, &byOther, otherKey), Refusal::kWrongKey);
+}
+
 }  // namespace
