@@ -224,7 +224,9 @@ TEST_F(StubSignedTest, APinnedAgentInstallsOnlyWhatThePublisherSigned) {
         EXPECT_TRUE(WaitForPath(box.Path("agent\\X_" + manifest.agentExe), false, 30000));
         EXPECT_FALSE(box.Exists("record.txt"));
         for (const char* file : {"agent\\update.exe", "agent\\news.txt", "agent\\Tool.info"})
-            if (std::string(c.refused).rfind(file + 6, 0) == 0) EXPECT_FALSE(box.Exists(file));
+            if (std::string(c.refused).rfind(file + 6, 0) == 0) {
+                EXPECT_FALSE(box.Exists(file));
+            }
         EXPECT_NE(box.Read("agent\\Tool.original").find("VersionOriginal=120"), std::string::npos);
     }
 }
