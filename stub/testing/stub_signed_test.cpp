@@ -42,16 +42,6 @@ std::string Flipped(std::string bytes, size_t at) {
     return bytes;
 }
 
-std::string WaitForText(const Sandbox& box, const std::string& name, const std::string& text) {
-    std::string content;
-    for (int i = 0; i < 300; ++i) {
-        content = box.Exists(name) ? box.Read(name) : std::string();
-        if (content.find(text) != std::string::npos) break;
-        Sleep(100);
-    }
-    return content;
-}
-
 // One information file as the hostile site serves it.
 struct Offer {
     std::string info;

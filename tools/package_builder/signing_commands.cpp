@@ -30,6 +30,12 @@ bool ReadSmall(const std::string& path, std::streamsize limit, std::string* text
     return text->size() <= static_cast<size_t>(limit);
 }
 
+// The DER inside a key file's PEM block of `label`.
+bool ReadKey(const std::string& path, const char* label, std::string* der) {
+    std::string text;
+    return ReadSmall(path, kMaxKeyFile, &text) && ParsePem(text, label, der);
+}
+
 bool WriteWhole(const std::string& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     return out.write(bytes.data(), static_cast<std::streamsize>(bytes.size())) && out.flush();
@@ -77,10 +83,9 @@ int SignCommand(const std::vector<std::string>& args) {
     if (args.size() < 2) return 2;
     std::string out = args[1] + kSignatureSuffix;
     if (!Options(args, 2, "--out", &out)) return 2;
-    std::string text, der;
+    std::string der;
     EcKeyPair key;
-    if (!ReadSmall(args[0], kMaxKeyFile, &text)) return Fail("cannot read the key " + args[0]);
-    if (!ParsePem(text, kPrivateKeyLabel, &der) || !ParsePrivateKeyDer(der, &key))
+    if (!ReadKey(args[0], kPrivateKeyLabel, &der) || !ParsePrivateKeyDer(der, &key))
         return Fail(args[0] + " is not a P-256 private key in PKCS#8 PEM");
     Sha256Digest digest;
     if (!FileDigest(args[1], &digest)) return Fail("cannot read " + args[1]);
@@ -97,10 +102,9 @@ int CheckSignatureCommand(const std::vector<std::string>& args) {
     if (args.size() < 2) return 2;
     std::string signaturePath = args[1] + kSignatureSuffix;
     if (!Options(args, 2, "--signature", &signaturePath)) return 2;
-    std::string text, der;
+    std::string der;
     EcPoint q{};
-    if (!ReadSmall(args[0], kMaxKeyFile, &text)) return Fail("cannot read the key " + args[0]);
-    if (!ParsePem(text, kPublicKeyLabel, &der) || !ParsePublicKeyDer(der, &q))
+    if (!ReadKey(args[0], kPublicKeyLabel, &der) || !ParsePublicKeyDer(der, &q))
         return Fail(args[0] + " is not a P-256 public key in PEM");
     Sha256Digest digest;
     if (!FileDigest(args[1], &digest)) return Fail("cannot read " + args[1]);
