@@ -8,7 +8,7 @@ packages=(
     googletest libgtest-dev libgmock-dev
     ncurses-bin
     ipxe-qemu qemu-system-x86 busybox-static
-    g++-mingw-w64-x86-64 libz-mingw-w64-dev zlib1g-dev wine64 xvfb
+    g++-mingw-w64-x86-64 libz-mingw-w64-dev zlib1g-dev libssl-dev wine64 xvfb
     python3 ansible-core shellcheck
     lintian python3-pefile man-db groff-base dpkg-dev
     openssl

@@ -2,12 +2,13 @@
 # but win/ and testing/ builds natively and makes no operating-system call.
 set(LAYERS
     "package:package"
+    "signing:signing,package"
     "command_line:command_line,package"
     "path_macros:path_macros,command_line,package"
     "update:update,path_macros,command_line,package"
     "message_box:message_box"
-    "agent:agent,update,message_box,path_macros,command_line,package"
-    "win:win,agent,update,message_box,path_macros,command_line,package"
-    "testing:testing,win,agent,update,message_box,path_macros,command_line,package")
+    "agent:agent,signing,update,message_box,path_macros,command_line,package"
+    "win:win,signing,agent,update,message_box,path_macros,command_line,package"
+    "testing:testing,signing,win,agent,update,message_box,path_macros,command_line,package")
 # Tests of the Win32 layer use the test programs' helpers.
 set(TESTS_MAY_USE testing)

@@ -8,6 +8,7 @@
 #include "stub/agent/agent_codes.h"
 #include "stub/path_macros/local_time.h"
 #include "stub/path_macros/path_macros.h"
+#include "stub/signing/crypto.h"
 #include "stub/update/inform_dialog_settings.h"
 
 // The agent's two profile files: its memory between runs and the last probe's answer.
@@ -49,6 +50,8 @@ class AgentHost {
     virtual std::string InfoFileName() = 0;
     virtual std::string AgentExeName() = 0;    // file-name part
     virtual std::string OwnUpdateToken() = 0;  // decoded
+    // The publisher key pinned in the own package as its parameters carry it; empty: none.
+    virtual std::string PublisherKey() = 0;
     virtual std::string AgentDirectory() = 0;  // no trailing backslash
     virtual std::string InfoFilePath() = 0;
     // The registry's test-mode switch, read again at most every 30 s unless forced.
@@ -67,6 +70,8 @@ class AgentHost {
     virtual bool CopyLocalFile(const std::string& from, const std::string& to) = 0;
     virtual void WriteFile(const std::string& path, const std::string& content) = 0;
     virtual void DeleteLocalFile(const std::string& path) = 0;
+    // SHA-256 of a local file; false when it cannot be read whole.
+    virtual bool FileDigest(const std::string& path, Sha256Digest* digest) = 0;
     // The decoded update token of the package in a file; empty when it cannot be read.
     virtual std::string PackageUpdateToken(const std::string& path) = 0;
 

@@ -1,5 +1,6 @@
 #include "stub/agent/cycle_download.h"
 
+#include "stub/agent/signed_download.h"
 #include "stub/package/tg_file_info.h"
 #include "stub/update/cycle_rules.h"
 #include "stub/update/error_page.h"
@@ -69,12 +70,29 @@ bool DownloadCycleFile(const CycleContext& cycle, const std::string& baseLocatio
     cycle.Log("Download END:   " + location);
 
     bool success = false;
+    const bool signedChannel = ChannelSigned(cycle);
     if (kind == CycleFileKind::kInfo) {
         if (error->empty() && !content.empty())
             *error = ErrorPageMessage(content, location, true, "");
         success = error->empty() && !content.empty();
-        host.WriteFile(host.InfoFilePath(), content);
+        // No value of an information file is read before its signature holds.
+        Refusal refusal = success && signedChannel ? CheckInfoSignature(cycle, location, content)
+                                                   : Refusal::kNone;
+        if (refusal == Refusal::kNone) host.WriteFile(host.InfoFilePath(), content);
+        if (success && signedChannel && refusal == Refusal::kNone)
+            refusal = CheckOfferedVersion(cycle);
+        if (refusal != Refusal::kNone) {
+            // Shown where a failed information download is shown: in an interactive check.
+            host.DeleteLocalFile(host.InfoFilePath());
+            *error = Refuse(cycle, name, refusal);
+            success = false;
+        }
         if (!error->empty() && error->front() == '3') error->clear();
+    } else if (error->empty() && fetched && signedChannel &&
+               CheckAnnouncedDigest(cycle, target, kind) != Refusal::kNone) {
+        host.DeleteLocalFile(target);
+        *error = Refuse(cycle, name, Refusal::kDigestMismatch);
+        cycle.Box(BoxKind::kError, BoxOwnerCode::kCaptionInText, *error);
     } else if (error->empty()) {
         // Nothing fetched fails the check too: a file left from an earlier run is not this one.
         success = fetched && CarriesOwnToken(host, target, kind);

@@ -10,15 +10,16 @@
 #include <vector>
 
 #include "stub/agent/agent_host.h"
+#include "stub/signing/signed_files.h"
 
 class ScriptedAgentHost : public AgentHost {
   public:
     // Profile values by "Section/Key".
     std::map<std::string, std::string> original;
     std::map<std::string, std::string> info;
-    std::map<std::string, std::string> files;   // local files by full path; a package's content
-                                                // stands for its decoded update token
-    std::map<std::string, std::string> remote;  // downloadable content by URL
+    // Local files by full path; a package's content, up to a '#', stands for its decoded token.
+    std::map<std::string, std::string> files;
+    std::map<std::string, std::string> remote;          // downloadable content by URL
     std::map<std::string, std::string> downloadErrors;  // by URL
     std::map<std::string, int64_t> remoteSizes;
     std::map<std::string, std::string> environment;
@@ -27,6 +28,7 @@ class ScriptedAgentHost : public AgentHost {
     bool stopDuringDownload = false;
     TestModeSettings testMode;
     LocalTime now{2026, 12, 12, 10, 0, 0};
+    std::string publisherKey;  // none pinned
 
     // Confirm boxes answer from the front of the queue, "Yes" when it is empty.
     std::deque<bool> answers;
@@ -75,6 +77,7 @@ class ScriptedAgentHost : public AgentHost {
     std::string InfoFileName() override { return "Product.info"; }
     std::string AgentExeName() override { return "Agent.exe"; }
     std::string OwnUpdateToken() override { return "T0KEN"; }
+    std::string PublisherKey() override { return publisherKey; }
     std::string AgentDirectory() override { return "C:\\Agent"; }
     std::string InfoFilePath() override { return "C:\\Agent\\Product.info"; }
     TestModeSettings ReadTestMode(bool force) override {
@@ -120,7 +123,15 @@ class ScriptedAgentHost : public AgentHost {
         events.push_back("delete " + path);
         files.erase(path);
     }
-    std::string PackageUpdateToken(const std::string& path) override { return files[path]; }
+    // Hashed for real, by the native backend.
+    bool FileDigest(const std::string& path, Sha256Digest* digest) override {
+        const auto it = files.find(path);
+        return it != files.end() && DigestOf(it->second, digest);
+    }
+    std::string PackageUpdateToken(const std::string& path) override {
+        const std::string& content = files[path];
+        return content.substr(0, content.find('#'));
+    }
 
     bool IsConnected(std::string* error) override {
         if (error) *error = connectionError;

@@ -4,6 +4,7 @@
 #include "stub/agent/auto_update.h"
 #include "stub/agent/cycle_download.h"
 #include "stub/agent/decision_chain.h"
+#include "stub/agent/signed_download.h"
 #include "stub/update/cycle_rules.h"
 
 namespace {
@@ -61,6 +62,7 @@ void RestartAgent(const CycleContext& cycle) {
 void Shot(const CycleContext& cycle) {
     AgentHost& host = cycle.host;
     cycle.Trace(" Fire  " + ReadableTime(host.Now()));
+    if (!ChannelSigned(cycle)) cycle.Log("Update channel unsigned: no publisher key is pinned");
     cycle.ReadTestMode(true);
     cycle.SetState(CycleState::kInfoFile);
     cycle.NotifyPeer(PeerCode::kInfoDownload, PeerPhase::kStart);

@@ -8,6 +8,11 @@
 
 namespace {
 
+// Both parameter lists: the pinned key follows the five original items, the web stub's pinned
+// package digest follows the key.
+constexpr size_t kPublisherKeyItem = 5;
+constexpr size_t kPackageDigestItem = 6;
+
 // The whole text as a decimal integer, `fallback` otherwise.
 int ToIntDefault(const std::string& text, int fallback) {
     int value = 0;
@@ -77,6 +82,18 @@ std::string TGFileInfo::UpdateToken(bool decode) const {
 bool TGFileInfo::RunHidden() const {
     return DelimitedList(updateParams_).ItemAt(4) == "1";
 }
+std::string TGFileInfo::PublisherKey() const {
+    return DelimitedList(updateParams_).ItemAt(kPublisherKeyItem);
+}
+
+std::string TGFileInfo::WebPublisherKey() const {
+    return DelimitedList(webParams_).ItemAt(kPublisherKeyItem);
+}
+
+std::string TGFileInfo::WebPackageDigest() const {
+    return DelimitedList(webParams_).ItemAt(kPackageDigestItem);
+}
+
 std::string TGFileInfo::PackageURL() const {
     return DelimitedList(webParams_).ItemAt(0);
 }

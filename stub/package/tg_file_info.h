@@ -47,6 +47,12 @@ class TGFileInfo {
     bool AlwaysDownload() const;
     std::string WebToken(bool decode) const;
     bool SameWebToken(const TGFileInfo& other) const;
+    // The publisher's pinned key (base64 of its SubjectPublicKeyInfo) and a pinned package digest:
+    // items after the five of each parameter list, which stubs built before them never read.
+    // Empty when nothing is pinned.
+    std::string PublisherKey() const;
+    std::string WebPublisherKey() const;
+    std::string WebPackageDigest() const;
 
     // Lookups through the process-wide language choice, or an explicit one.
     std::string LangString(std::string_view key, std::string_view fallback) const;

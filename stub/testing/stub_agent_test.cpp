@@ -98,17 +98,6 @@ std::string InstallAgent(const Sandbox& box, const std::string& updateUrl,
     return agent;
 }
 
-// Waits until the file holds `text`; answers its last content.
-std::string WaitForText(const Sandbox& box, const std::string& name, const std::string& text) {
-    std::string content;
-    for (int i = 0; i < 600; ++i) {
-        content = box.Exists(name) ? box.Read(name) : std::string();
-        if (content.find(text) != std::string::npos) break;
-        Sleep(100);
-    }
-    return content;
-}
-
 LRESULT Ask(HWND agent, WPARAM code, LPARAM argument = 0) {
     DWORD_PTR result = 0;
     SendMessageTimeoutA(agent, kAgentMessage, code, argument, SMTO_ABORTIFHUNG, 10000, &result);

@@ -110,6 +110,16 @@ bool WaitForPath(const std::string& path, bool exists, DWORD milliseconds) {
     }
 }
 
+std::string WaitForText(const Sandbox& box, const std::string& name, const std::string& text) {
+    std::string content;
+    for (int i = 0; i < 600; ++i) {
+        content = box.Exists(name) ? box.Read(name) : std::string();
+        if (content.find(text) != std::string::npos) break;
+        Sleep(100);
+    }
+    return content;
+}
+
 std::string ScreenshotPath(const std::string& name) {
     const std::string directory = BinDirectory() + "\\screenshots";
     CreateDirectoryA(directory.c_str(), nullptr);

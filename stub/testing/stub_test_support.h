@@ -55,6 +55,8 @@ std::string RecordValue(const std::string& record, const std::string& key);
 std::vector<std::string> Subdirectories(const std::string& path);
 // Waits until `path` does (or does not) exist.
 bool WaitForPath(const std::string& path, bool exists, DWORD milliseconds);
+// Waits up to a minute until the sandbox's file holds `text`; answers its last content.
+std::string WaitForText(const Sandbox& box, const std::string& name, const std::string& text);
 // Waits for a message box (of any process when `processId` is 0), records it, saves a screenshot
 // named `screenshot` (none when empty) and answers it ("enter", "tab+enter", a letter...). The
 // record's window is null when no box came in time.

@@ -4,6 +4,7 @@
 
 #include "stub/package/agent_copy.h"
 #include "stub/package/space_estimate.h"
+#include "stub/signing/signed_files.h"
 #include "stub/update/error_page.h"
 #include "stub/win/extract_and_run.h"
 #include "stub/win/http_download.h"
@@ -95,6 +96,47 @@ std::string Download(const std::string& base, const std::string& fileName,
     return error;
 }
 
+// The detached signature beside the package: a file next to a local one, else fetched from the
+// site. None when missing or answered with an error page.
+bool FetchSignature(const std::string& path, const std::string& url, std::string* bytes) {
+    if (url.empty()) {
+        const std::unique_ptr<Win32FileReader> reader =
+            Win32FileReader::Open(path + kSignatureSuffix);
+        if (!reader) return false;
+        bytes->assign(kMaxSignatureBytes + 1, '\0');
+        bytes->resize(reader->ReadAt(0, bytes->data(), bytes->size()));
+        return true;
+    }
+    std::string error;
+    HTTP_DownloadFile_Incremental(nullptr, url + kSignatureSuffix, "", &error, nullptr, bytes,
+                                  Stub().stopRequested);
+    return error.empty() && !bytes->empty() && ErrorPageMessage(*bytes, url, false, "").empty();
+}
+
+// What the stub pins of its package, checked before anything of it is extracted; the error text,
+// in the package's language, is empty when the package passes. `url` is empty for a local file.
+std::string VerifyPinned(const TGFileInfo& info, const TGFileInfo& package, const std::string& path,
+                         const std::string& url) {
+    const std::string key = info.WebPublisherKey();
+    const std::string digestText = info.WebPackageDigest();
+    if (key.empty() && digestText.empty()) return {};
+    Sha256Digest digest{};
+    std::string signature;
+    const std::unique_ptr<Win32FileReader> reader = Win32FileReader::Open(path);
+    const bool hashed = reader && DigestOf(*reader, &digest);
+    const bool found = !key.empty() && FetchSignature(path, url, &signature);
+    const Refusal refusal =
+        hashed ? CheckWebPackage(key, digestText, digest, found ? &signature : nullptr,
+                                 package.WebPublisherKey())
+               : Refusal::kDigestMismatch;
+    if (refusal == Refusal::kNone) return {};
+    const std::string file(FileNamePart(path));
+    TraceLine(std::to_string(GetCurrentProcessId()) + " " + RefusalLogLine(file, refusal));
+    const LanguageText reason = RefusalText(refusal);
+    return RefusalBoxText(info.LangString(kRefusedText.key, kRefusedText.fallback), file,
+                          info.LangString(reason.key, reason.fallback));
+}
+
 }  // namespace
 
 void WebInstallRun(const std::string& directory, const std::string& base,
@@ -117,6 +159,9 @@ void WebInstallRun(const std::string& directory, const std::string& base,
         if (!package->SameWebToken(info))
             error = ErrorPageMessage(FileHead(path), PackageUrl(base, fileName), false,
                                      "Bad Secret Token!");
+        else
+            error = VerifyPinned(info, *package, path,
+                                 deleteAfterwards ? PackageUrl(base, fileName) : "");
     }
     if (error.empty()) ExtractAndRun(directory, path, "", stub.parameters, !Hidden());
     if (deleteAfterwards) DeleteFileA(path.c_str());

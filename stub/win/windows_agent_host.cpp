@@ -7,6 +7,7 @@
 
 #include "stub/package/tg_file_info.h"
 #include "stub/path_macros/path_macros.h"
+#include "stub/signing/signed_files.h"
 #include "stub/win/agent_control.h"
 #include "stub/win/agent_files.h"
 #include "stub/win/agent_state.h"
@@ -74,6 +75,10 @@ std::string WindowsAgentHost::OwnUpdateToken() {
     return Stub().ownInfo->UpdateToken(true);
 }
 
+std::string WindowsAgentHost::PublisherKey() {
+    return Stub().ownInfo->PublisherKey();
+}
+
 std::string WindowsAgentHost::AgentDirectory() {
     return ::AgentDirectory();
 }
@@ -124,6 +129,11 @@ void WindowsAgentHost::WriteFile(const std::string& path, const std::string& con
 
 void WindowsAgentHost::DeleteLocalFile(const std::string& path) {
     DeleteFileA(path.c_str());
+}
+
+bool WindowsAgentHost::FileDigest(const std::string& path, Sha256Digest* digest) {
+    const std::unique_ptr<Win32FileReader> reader = Win32FileReader::Open(path);
+    return reader && DigestOf(*reader, digest);
 }
 
 std::string WindowsAgentHost::PackageUpdateToken(const std::string& path) {

@@ -17,6 +17,7 @@ class WindowsAgentHost : public AgentHost {
     std::string InfoFileName() override;
     std::string AgentExeName() override;
     std::string OwnUpdateToken() override;
+    std::string PublisherKey() override;
     std::string AgentDirectory() override;
     std::string InfoFilePath() override;
     TestModeSettings ReadTestMode(bool force) override;
@@ -32,6 +33,7 @@ class WindowsAgentHost : public AgentHost {
     bool CopyLocalFile(const std::string& from, const std::string& to) override;
     void WriteFile(const std::string& path, const std::string& content) override;
     void DeleteLocalFile(const std::string& path) override;
+    bool FileDigest(const std::string& path, Sha256Digest* digest) override;
     std::string PackageUpdateToken(const std::string& path) override;
 
     bool IsConnected(std::string* error) override;

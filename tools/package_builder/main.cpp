@@ -13,6 +13,7 @@
 #include "stub/package/tg_file_info.h"
 #include "tools/package_builder/manifest.h"
 #include "tools/package_builder/package_writer.h"
+#include "tools/package_builder/signing_commands.h"
 #include "tools/package_builder/stdio_files.h"
 #include "tools/package_builder/version.h"
 
@@ -22,7 +23,11 @@ constexpr const char* kUsage =
     "usage: wyvern-pack build MANIFEST OUTPUT [--stub FILE]\n"
     "       wyvern-pack list PACKAGE\n"
     "       wyvern-pack verify PACKAGE\n"
-    "       wyvern-pack extract PACKAGE DIRECTORY [--agent NAME]\n";
+    "       wyvern-pack extract PACKAGE DIRECTORY [--agent NAME]\n"
+    "       wyvern-pack keygen PRIVATE_KEY PUBLIC_KEY\n"
+    "       wyvern-pack sign PRIVATE_KEY FILE [--out SIGNATURE]\n"
+    "       wyvern-pack check-signature PUBLIC_KEY FILE [--signature SIGNATURE]\n"
+    "       wyvern-pack digest FILE...\n";
 
 class ConsoleObserver : public ExtractObserver {
   public:
@@ -138,6 +143,10 @@ int List(const std::string& package, bool verify) {
                 t.headerBlockCount, t.flags, static_cast<unsigned long long>(t.buildStamp));
     std::printf("UpdateURL=%s AgentExeName=%s RunHidden=%d\n", info.UpdateURL().c_str(),
                 info.AgentExeName().c_str(), info.RunHidden());
+    if (!info.PublisherKey().empty()) std::printf("PublisherKey=%s\n", info.PublisherKey().c_str());
+    if (!info.WebPublisherKey().empty() || !info.WebPackageDigest().empty())
+        std::printf("WebPublisherKey=%s WebPackageDigest=%s\n", info.WebPublisherKey().c_str(),
+                    info.WebPackageDigest().c_str());
     if (verify) {
         const uint32_t sum = PackageChecksum(*file, t.trailerLength);
         std::printf("Checksum stored=%u computed=%u %s\n", t.checksum, sum,
@@ -164,6 +173,17 @@ int main(int argc, char** argv) {
         return std::printf("%s\n", kWyvernPackVersion), 0;
     const std::vector<std::string> rest(args.begin() + 1, args.end());
     if (args[0] == "build") return Build(rest);
+    using Command = int (*)(const std::vector<std::string>&);
+    const std::pair<const char*, Command> signing[] = {{"keygen", KeygenCommand},
+                                                       {"sign", SignCommand},
+                                                       {"check-signature", CheckSignatureCommand},
+                                                       {"digest", DigestCommand}};
+    for (const auto& [name, command] : signing)
+        if (args[0] == name) {
+            const int status = command(rest);
+            if (status == 2) std::cerr << kUsage;
+            return status;
+        }
     if ((args[0] == "list" || args[0] == "verify") && rest.size() == 1)
         return List(rest[0], args[0] == "verify");
     if (args[0] == "extract" && (rest.size() == 2 || (rest.size() == 4 && rest[2] == "--agent"))) {

@@ -1,9 +1,12 @@
 #include "tools/package_builder/manifest.h"
 
 #include <charconv>
+#include <fstream>
 #include <sstream>
 
 #include "stub/package/package_trailer.h"
+#include "stub/signing/key_formats.h"
+#include "stub/signing/signed_files.h"
 
 namespace {
 
@@ -82,6 +85,32 @@ bool SetNumber(uint64_t& target, const std::string& text) {
     return n.has_value();
 }
 
+// A key file is a few hundred bytes; more is not a key.
+constexpr std::streamsize kMaxKeyFile = 4096;
+
+// A public key file, pinned as the parameters carry it. A private key is refused by name, so that
+// it can never end up inside a package.
+bool SetPublisherKey(std::string& target, const KeyValue& v) {
+    const std::string path = Resolve(v.base, v.text);
+    std::ifstream in(path, std::ios::binary);
+    std::string text(kMaxKeyFile, '\0');
+    in.read(text.data(), kMaxKeyFile);
+    text.resize(static_cast<size_t>(in.gcount()));
+    std::string der;
+    EcPoint q{};
+    if (text.empty()) {
+        v.why = "cannot read the publisher key " + path;
+    } else if (text.find("PRIVATE KEY-----") != std::string::npos) {
+        v.why = path + " is a private key: pin the public key (wyvern-pack keygen writes both)";
+    } else if (!ParsePem(text, kPublicKeyLabel, &der) || !ParsePublicKeyDer(der, &q)) {
+        v.why = path + " is not a P-256 public key in PEM";
+    } else {
+        target = PinnedKeyText(q);
+        return true;
+    }
+    return false;
+}
+
 bool SetFlagWords(Manifest& m, const KeyValue& v) {
     std::istringstream words(v.text);
     for (std::string word; words >> word;) {
@@ -139,6 +168,17 @@ constexpr KeyRow kKeys[] = {
      [](Manifest& m, const KeyValue& v) { return m.updateTokenScrambled = v.text, true; }},
     {"update", "run-hidden",
      [](Manifest& m, const KeyValue& v) { return SetBoolean(m.runHidden, v.text); }},
+    {"update", "publisher-key",
+     [](Manifest& m, const KeyValue& v) { return SetPublisherKey(m.updateKey, v); }},
+    {"web", "publisher-key",
+     [](Manifest& m, const KeyValue& v) { return SetPublisherKey(m.webKey, v); }},
+    {"web", "package-digest",
+     [](Manifest& m, const KeyValue& v) {
+         Sha256Digest digest{};
+         if (!ParseHexDigest(v.text, &digest)) return false;
+         m.webDigest = HexDigest(digest);
+         return true;
+     }},
     {"web", "url", [](Manifest& m, const KeyValue& v) { return m.packageUrl = v.text, true; }},
     {"web", "file", [](Manifest& m, const KeyValue& v) { return m.packageFile = v.text, true; }},
     {"web", "always-download",

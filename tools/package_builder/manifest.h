@@ -30,10 +30,12 @@ struct Manifest {
     std::string updateToken;           // plain; scrambled by the builder
     std::string updateTokenScrambled;  // taken as it is when given
     bool runHidden = false;
+    std::string updateKey;  // the pinned publisher key as the parameters carry it; empty: none
     // WebParams items; present only with a [web] section.
     bool hasWeb = false;
     std::string packageUrl, packageFile, webToken, webTokenScrambled, packageSize;
     bool alwaysDownload = false;
+    std::string webKey, webDigest;  // pinned key and package digest (hex); empty: none
     // Trailer.
     uint8_t flags = 0;
     uint8_t webInstall = 0, confirmDownload = 0, makeAgentCopy = 0, isAgent = 0;

@@ -365,18 +365,23 @@ bool HeaderBlocks(const Manifest& m, std::vector<std::string>& blocks, std::stri
     }
     std::string languageBlock, update, web;
     if (!ListOf('\x02', sections, languageBlock, error)) return false;
-    if (!ListOf('|',
-                {m.updateUrl, m.infoFile, m.agentExe,
-                 Scrambled(m.updateToken, m.updateTokenScrambled), m.runHidden ? "1" : "0"},
-                update, error))
-        return false;
+    // Pinned items follow the five that every stub reads, and only when something is pinned, so
+    // that a package without them stays byte for byte what it was.
+    std::vector<std::string> updateItems{m.updateUrl, m.infoFile, m.agentExe,
+                                         Scrambled(m.updateToken, m.updateTokenScrambled),
+                                         m.runHidden ? "1" : "0"};
+    if (!m.updateKey.empty()) updateItems.push_back(m.updateKey);
+    if (!ListOf('|', updateItems, update, error)) return false;
     blocks = {languageBlock, update};
     if (m.hasWeb) {
-        if (!ListOf('|',
-                    {m.packageUrl, m.packageFile, m.alwaysDownload ? "1" : "0",
-                     Scrambled(m.webToken, m.webTokenScrambled), m.packageSize},
-                    web, error))
-            return false;
+        std::vector<std::string> webItems{m.packageUrl, m.packageFile, m.alwaysDownload ? "1" : "0",
+                                          Scrambled(m.webToken, m.webTokenScrambled),
+                                          m.packageSize};
+        if (!m.webKey.empty() || !m.webDigest.empty()) {
+            webItems.push_back(m.webKey);
+            webItems.push_back(m.webDigest);
+        }
+        if (!ListOf('|', webItems, web, error)) return false;
         blocks.push_back(web);
     }
     return true;

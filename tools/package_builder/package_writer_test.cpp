@@ -179,3 +179,34 @@ TEST(PackageWriter, SpannedDisksStayWithinTheirSizeAndExtractWhole) {
     fs::remove(built.files[3]);
     EXPECT_EQ(f.Extract(stub + ".001", "partial").status, ExtractStatus::kCancelled);
 }
+
+TEST(PackageWriter, PinnedItemsFollowTheFiveEveryStubReads) {
+    Manifest m;
+    m.updateUrl = "http://site";
+    m.hasWeb = true;
+    m.packageFile = "kit.exe";
+    std::vector<std::string> blocks;
+    std::string error;
+    ASSERT_TRUE(HeaderBlocks(m, blocks, error)) << error;
+    // Nothing pinned: the lists are what they always were.
+    EXPECT_EQ(blocks[1], "|http://site|.info|.exe||0|");
+    EXPECT_EQ(blocks[2], "||kit.exe|0|||");
+
+    m.updateKey = "KEY";
+    m.webDigest = std::string(64, 'a');
+    ASSERT_TRUE(HeaderBlocks(m, blocks, error)) << error;
+    EXPECT_EQ(blocks[1], "|http://site|.info|.exe||0|KEY|");
+    EXPECT_EQ(blocks[2], "||kit.exe|0|||" + std::string("|") + std::string(64, 'a') + "|");
+
+    Fixture f;
+    f.manifest.updateKey = "KEY";
+    f.manifest.hasWeb = true;
+    f.manifest.webKey = "WEBKEY";
+    auto reader = StdioFileReader::Open(f.Build("pinned.exe"));
+    ASSERT_TRUE(reader);
+    const TGFileInfo info(reader.get());
+    EXPECT_EQ(info.PublisherKey(), "KEY");
+    EXPECT_EQ(info.WebPublisherKey(), "WEBKEY");
+    EXPECT_EQ(info.WebPackageDigest(), "");
+    EXPECT_FALSE(info.RunHidden());
+}

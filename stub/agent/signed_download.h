@@ -1,0 +1,26 @@
+// What a publisher key pinned in the agent's own package demands of the cycle's downloads: a
+// signed information file that offers no older version, and a package or inform file that is the
+// one it names by digest.
+#pragma once
+
+#include <string>
+
+#include "stub/agent/cycle_context.h"
+#include "stub/signing/signed_files.h"
+
+// The information file's keys that name the announced files' SHA-256 (hex).
+inline constexpr char kUpdateDigestKey[] = "SHA256OfUpdateFile";
+inline constexpr char kInformDigestKey[] = "SHA256OfInformFile";
+
+bool ChannelSigned(const CycleContext& cycle);
+// The detached signature of the information file's `content`, fetched from `location` + ".sig"
+// (the same directory or site the file came from).
+Refusal CheckInfoSignature(const CycleContext& cycle, const std::string& location,
+                           const std::string& content);
+// An offer older than the installed version is a replayed information file.
+Refusal CheckOfferedVersion(const CycleContext& cycle);
+// A downloaded package or inform file against the digest the signed information file names.
+Refusal CheckAnnouncedDigest(const CycleContext& cycle, const std::string& path,
+                             CycleFileKind kind);
+// Logs the refusal of `file` and answers the text the user is shown.
+std::string Refuse(const CycleContext& cycle, const std::string& file, Refusal refusal);

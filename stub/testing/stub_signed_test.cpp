@@ -1,0 +1,286 @@
+// Signed updates end to end against a hostile loopback site: an agent and a web stub that pin the
+// publisher's key refuse every file that is not the one the publisher signed (nothing runs, the
+// file is gone, the log line and the box say why) and install the one that is.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+
+#include "stub/package/package_token.h"
+#include "stub/package/package_trailer.h"
+#include "stub/signing/key_formats.h"
+#include "stub/signing/signed_files.h"
+#include "stub/testing/http_server.h"
+#include "stub/testing/stub_test_support.h"
+
+namespace {
+
+constexpr DWORD kRunTimeout = 90000;
+constexpr char kToken[] = "signed-update-token";
+
+EcKeyPair NewKey() {
+    EcKeyPair key;
+    EXPECT_TRUE(EcGenerate(&key));
+    return key;
+}
+
+std::string Sign(const EcKeyPair& key, const std::string& bytes) {
+    Sha256Digest digest{};
+    EcdsaRawSignature raw{};
+    EXPECT_TRUE(DigestOf(bytes, &digest) && EcdsaSign(key, digest, &raw));
+    return SignatureDer(raw);
+}
+
+std::string Hex(const std::string& bytes) {
+    Sha256Digest digest{};
+    EXPECT_TRUE(DigestOf(bytes, &digest));
+    return HexDigest(digest);
+}
+
+std::string Flipped(std::string bytes, size_t at) {
+    bytes[at] ^= 0x01;
+    return bytes;
+}
+
+// One information file as the hostile site serves it.
+struct Offer {
+    std::string info;
+    std::string signature;
+    bool signatureServed = true;
+};
+
+struct AgentCase {
+    const char* what;
+    const char* directory;  // where on the package site the announced files lie
+    std::function<void(Offer&)> beforeSigning;
+    std::function<void(Offer&)> afterSigning;
+    const char* refused;  // "file - reason"; null: the update installs
+    bool pinned = true;   // false: an agent and a site as they were before signing
+};
+
+class StubSignedTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        box_.MakeDirectory("built");
+        update_ = BuildUpdate("update.exe", "version 121", publisher_);
+        older_ = BuildUpdate("older.exe", "version 119", publisher_);
+        inform_ = "v|" + EncodeToken(kToken, 5) + "|a|b|Version 121 is out.";
+    }
+    std::string BuildUpdate(const std::string& name, const std::string& notes,
+                            const EcKeyPair& key) {
+        Manifest update = EngineManifest();
+        update.updateToken = kToken;
+        update.hasWeb = true;
+        update.webToken = kToken;
+        update.webKey = PinnedKeyText(key.q);
+        AddDataEntry(update, box_, "notes.txt", notes);
+        BuildStubPackage(update, box_.Path("built\\" + name));
+        return box_.Read("built\\" + name);
+    }
+    Offer SignedOffer(const std::string& packageSite, bool informMode) const {
+        Offer offer;
+        offer.info = "[NewSetup]\r\nDownloadURL_UPDATE=" + packageSite +
+                     "\r\nNameOfUpdateFile=update.exe\r\nSizeOfUpdateFile=" +
+                     std::to_string(update_.size()) +
+                     "\r\nVersionNew=121\r\nStamp=7\r\nBackgroundUpdate=1\r\nSHA256OfUpdateFile=" +
+                     Hex(update_) + "\r\n";
+        if (informMode)
+            offer.info +=
+                "[General]\r\nAutoInform=1\r\n[AutoInform]\r\nNameOfInformFile=news.txt"
+                "\r\nSizeOfInformFile=" +
+                std::to_string(inform_.size()) + "\r\nSHA256OfInformFile=" + Hex(inform_) + "\r\n";
+        return offer;
+    }
+
+    Sandbox box_;
+    EcKeyPair publisher_ = NewKey();
+    std::string update_, older_, inform_;
+};
+
+TEST_F(StubSignedTest, APinnedAgentInstallsOnlyWhatThePublisherSigned) {
+    // Every package and inform file the cases announce, each in a directory of its own.
+    const std::string swapped = "v|" + EncodeToken(kToken, 5) + "|a|b|Run evil.exe now!!";
+    TestHttpServer packages({
+        HttpRoute("/good/update.exe", update_),
+        HttpRoute("/start/update.exe", Flipped(update_, 300)),
+        HttpRoute("/middle/update.exe", Flipped(update_, update_.size() / 2)),
+        HttpRoute("/end/update.exe", Flipped(update_, update_.size() - 100)),
+        HttpRoute("/older/update.exe", older_),
+        HttpRoute("/good/news.txt", inform_),
+        HttpRoute("/swapped/news.txt", swapped),
+    });
+    ASSERT_TRUE(packages.listening());
+    const EcKeyPair other = NewKey();
+    auto none = [](Offer&) {};
+    const AgentCase cases[] = {
+        {"a flipped byte at the start of the information file", "/good", none,
+         [](Offer& o) { o.info = Flipped(o.info, 0); }, "Tool.info - bad signature"},
+        {"a flipped byte in the signature", "/good", none,
+         [](Offer& o) { o.signature = Flipped(o.signature, 20); }, "Tool.info - bad signature"},
+        {"a signature by another key", "/good", none,
+         [&](Offer& o) { o.signature = Sign(other, o.info); }, "Tool.info - bad signature"},
+        {"no signature", "/good", none, [](Offer& o) { o.signatureServed = false; },
+         "Tool.info - no signature"},
+        {"the signature of another file", "/good", none,
+         [&](Offer& o) { o.signature = Sign(publisher_, update_); }, "Tool.info - bad signature"},
+        {"a truncated signature", "/good", none,
+         [](Offer& o) { o.signature.resize(o.signature.size() / 2); }, "Tool.info - bad signature"},
+        {"an older version, signed", "/good",
+         [](Offer& o) { o.info.replace(o.info.find("VersionNew=121"), 14, "VersionNew=119"); },
+         none, "Tool.info - older version"},
+        {"a flipped byte at the start of the package", "/start", none, none,
+         "update.exe - digest mismatch"},
+        {"a flipped byte in the middle of the package", "/middle", none, none,
+         "update.exe - digest mismatch"},
+        {"a flipped byte at the end of the package", "/end", none, none,
+         "update.exe - digest mismatch"},
+        {"an older signed package replayed under the newer information file", "/older", none, none,
+         "update.exe - digest mismatch"},
+        {"an information file whose digest is not the package's", "/good",
+         [&](Offer& o) {
+             const size_t at = o.info.find(Hex(update_));
+             o.info.replace(at, 64, Hex(older_));
+         },
+         none, "update.exe - digest mismatch"},
+        {"a swapped inform file", "/swapped", none, none, "news.txt - digest mismatch"},
+        {"the signed offer", "/good", none, none, nullptr},
+        {"an unsigned agent and site", "/good", none, [](Offer& o) { o.signatureServed = false; },
+         nullptr, false},
+    };
+    int number = 0;
+    for (const AgentCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        Sandbox box;
+        box.MakeDirectory("agent");
+        const bool inform = std::string(c.what) == "a swapped inform file";
+        Offer offer = SignedOffer(packages.Url(c.directory), inform);
+        c.beforeSigning(offer);
+        offer.signature = Sign(publisher_, offer.info);
+        c.afterSigning(offer);
+        TestHttpServer site({HttpRoute("/upd/Tool.info", offer.info),
+                             HttpRoute(offer.signatureServed ? "/upd/Tool.info.sig" : "/upd/none",
+                                       offer.signature)});
+        ASSERT_TRUE(site.listening());
+
+        Manifest manifest = EngineManifest();
+        manifest.entries.clear();
+        manifest.isAgent = 1;
+        manifest.agentExe = "SignedAgent" + std::to_string(++number) + ".exe";
+        manifest.infoFile = "Tool.info";
+        manifest.updateUrl = site.Url("/upd");
+        manifest.updateToken = kToken;
+        if (c.pinned) manifest.updateKey = PinnedKeyText(publisher_.q);
+        manifest.flags |= kAgentLog;
+        const std::string agent = box.Path("agent\\" + manifest.agentExe);
+        BuildStubPackage(manifest, agent);
+        box.Write("agent\\Tool.original",
+                  "[OriginalSetup]\r\nVersionOriginal=120\r\nProbeSecondsInterval=-1\r\n");
+
+        Environment environment = StubEnvironment(box);
+        environment.push_back({"WYVERN_ENGINE_ATOM", "delete"});
+        const ULONGLONG started = GetTickCount64();
+        StubProcessRun plain(agent, "/TEST=1", environment);
+        DWORD code = 1;
+        ASSERT_TRUE(plain.Wait(kRunTimeout, code));
+        const std::string log =
+            "agent\\X_" + manifest.agentExe.substr(0, manifest.agentExe.size() - 4) + ".log";
+        if (!c.refused) {
+            ASSERT_TRUE(WaitForPath(box.Path("record.txt"), true, 60000)) << box.Read(log);
+            // Read by scripts/measure-signing.sh.
+            std::printf("update cycle until the engine ran, %s: %llu ms\n",
+                        c.pinned ? "signed" : "unsigned",
+                        static_cast<unsigned long long>(GetTickCount64() - started));
+            const bool unsignedLine =
+                box.Read(log).find("Update channel unsigned") != std::string::npos;
+            EXPECT_NE(unsignedLine, c.pinned);
+            EXPECT_NE(WaitForText(box, "agent\\Tool.original", "VersionOriginal=121")
+                          .find("VersionOriginal=121"),
+                      std::string::npos);
+            EXPECT_EQ(box.Read(log).find("REFUSED"), std::string::npos) << box.Read(log);
+            continue;
+        }
+        const std::string line = std::string("REFUSED: ") + c.refused;
+        // A refused download is shown; a refused information file only logged, as a failed one.
+        if (std::string(c.refused).rfind("Tool.info", 0) != 0) {
+            const BoxRecord shown = AnswerBox(0, "enter", "");
+            ASSERT_NE(shown.window, nullptr) << box.Read(log);
+            EXPECT_NE(shown.text.find("UPDATE REFUSED"), std::string::npos) << shown.text;
+            EXPECT_NE(shown.text.find("not the one the signed information file names"),
+                      std::string::npos)
+                << shown.text;
+        }
+        const std::string written = WaitForText(box, log, line);
+        EXPECT_NE(written.find(line + "\r\n"), std::string::npos) << written;
+        EXPECT_TRUE(WaitForPath(box.Path("agent\\X_" + manifest.agentExe), false, 30000));
+        EXPECT_FALSE(box.Exists("record.txt"));
+        for (const char* file : {"agent\\update.exe", "agent\\news.txt", "agent\\Tool.info"})
+            if (std::string(c.refused).rfind(file + 6, 0) == 0) {
+                EXPECT_FALSE(box.Exists(file));
+            }
+        EXPECT_NE(box.Read("agent\\Tool.original").find("VersionOriginal=120"), std::string::npos);
+    }
+}
+
+TEST_F(StubSignedTest, APinnedWebStubExtractsOnlyWhatThePublisherSigned) {
+    const EcKeyPair other = NewKey();
+    const std::string byOther = BuildUpdate("other.exe", "version 121", other);
+    const std::string signature = Sign(publisher_, update_);
+    const struct {
+        const char* what;
+        std::string package, signature;
+        bool served;
+        const char* reason;  // null: installs
+    } cases[] = {
+        {"a flipped byte at the start", Flipped(update_, 300), signature, true, "bad signature"},
+        {"a flipped byte in the middle", Flipped(update_, update_.size() / 2), signature, true,
+         "bad signature"},
+        {"a flipped byte at the end", Flipped(update_, update_.size() - 100), signature, true,
+         "bad signature"},
+        {"a flipped byte in the signature", update_, Flipped(signature, 30), true, "bad signature"},
+        {"a package signed with another key", byOther, Sign(other, byOther), true, "wrong key"},
+        {"no signature", update_, "", false, "no signature"},
+        {"the signature of another file", update_, Sign(publisher_, older_), true, "bad signature"},
+        {"a truncated signature", update_, signature.substr(0, 40), true, "bad signature"},
+        {"the signed package", update_, signature, true, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Sandbox box;
+        TestHttpServer server(
+            {HttpRoute("/w/package.exe", c.package),
+             HttpRoute(c.served ? "/w/package.exe.sig" : "/w/none", c.signature)});
+        Manifest manifest = EngineManifest();
+        manifest.entries.clear();
+        manifest.webInstall = 1;
+        manifest.hasWeb = true;
+        manifest.packageUrl = server.Url("/w");
+        manifest.packageFile = "package.exe";
+        manifest.webToken = kToken;
+        manifest.webKey = PinnedKeyText(publisher_.q);
+        box.MakeDirectory("web");
+        BuildStubPackage(manifest, box.Path("web\\setup.exe"));
+        Environment environment = StubEnvironment(box);
+        environment.push_back({"WYVERN_ENGINE_EXIT", "7"});
+        environment.push_back({"WYVERN_ENGINE_ATOM", "delete"});
+        StubProcessRun stub(box.Path("web\\setup.exe"), "", environment);
+        if (c.reason) {
+            const BoxRecord shown = AnswerBox(stub.pid(), "enter", "");
+            ASSERT_NE(shown.window, nullptr);
+            EXPECT_NE(shown.text.find("UPDATE REFUSED"), std::string::npos) << shown.text;
+            EXPECT_NE(shown.text.find("package.exe"), std::string::npos) << shown.text;
+            const LanguageText reason =
+                RefusalText(std::string(c.reason) == "wrong key"      ? Refusal::kWrongKey
+                            : std::string(c.reason) == "no signature" ? Refusal::kNoSignature
+                                                                      : Refusal::kBadSignature);
+            EXPECT_NE(shown.text.find(reason.fallback), std::string::npos) << shown.text;
+        }
+        DWORD code = 0;
+        ASSERT_TRUE(stub.Wait(kRunTimeout, code));
+        EXPECT_EQ(code, c.reason ? 0u : 7u);
+        EXPECT_EQ(box.Exists("record.txt"), c.reason == nullptr);
+        const std::string temp = StubTemp(box);
+        EXPECT_FALSE(box.Exists(temp.substr(box.root().size() + 1) + "\\package.exe"));
+    }
+}
+
+}  // namespace

@@ -1,0 +1,135 @@
+#include "tools/package_builder/signing_commands.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "stub/signing/key_formats.h"
+#include "stub/signing/signed_files.h"
+#include "tools/package_builder/stdio_files.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::streamsize kMaxKeyFile = 4096;
+
+int Fail(const std::string& text) {
+    std::cerr << "wyvern-pack: " << text << "\n";
+    return 1;
+}
+
+bool ReadSmall(const std::string& path, std::streamsize limit, std::string* text) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    text->assign(static_cast<size_t>(limit) + 1, '\0');
+    in.read(text->data(), limit + 1);
+    text->resize(static_cast<size_t>(in.gcount()));
+    return text->size() <= static_cast<size_t>(limit);
+}
+
+// The DER inside a key file's PEM block of `label`.
+bool ReadKey(const std::string& path, const char* label, std::string* der) {
+    std::string text;
+    return ReadSmall(path, kMaxKeyFile, &text) && ParsePem(text, label, der);
+}
+
+bool WriteWhole(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    return out.write(bytes.data(), static_cast<std::streamsize>(bytes.size())) && out.flush();
+}
+
+bool FileDigest(const std::string& path, Sha256Digest* digest) {
+    auto file = StdioFileReader::Open(path);
+    return file && DigestOf(*file, digest);
+}
+
+// Takes `option VALUE` pairs from `from` on into `value`; false on any other word.
+bool Options(const std::vector<std::string>& args, size_t from, const char* option,
+             std::string* value) {
+    for (size_t i = from; i < args.size(); ++i) {
+        if (args[i] != option || i + 1 >= args.size()) return false;
+        *value = args[++i];
+    }
+    return true;
+}
+
+}  // namespace
+
+int KeygenCommand(const std::vector<std::string>& args) {
+    if (args.size() != 2) return 2;
+    const std::string& privatePath = args[0];
+    const std::string& publicPath = args[1];
+    std::error_code ec;
+    if (fs::exists(privatePath, ec)) return Fail(privatePath + " exists; a key is never replaced");
+    EcKeyPair key;
+    if (!EcGenerate(&key)) return Fail("the system could not make a P-256 key");
+    // Created empty and closed to its owner before the key goes in.
+    if (!WriteWhole(privatePath, "")) return Fail("cannot write " + privatePath);
+    fs::permissions(privatePath, fs::perms::owner_read | fs::perms::owner_write,
+                    fs::perm_options::replace, ec);
+    if (!WriteWhole(privatePath, Pem(kPrivateKeyLabel, PrivateKeyDer(key))))
+        return Fail("cannot write " + privatePath);
+    if (!WriteWhole(publicPath, Pem(kPublicKeyLabel, PublicKeyDer(key.q))))
+        return Fail("cannot write " + publicPath);
+    std::cout << "private key " << privatePath << " (keep it off every package and site)\n"
+              << "public key  " << publicPath << "\n";
+    return 0;
+}
+
+int SignCommand(const std::vector<std::string>& args) {
+    if (args.size() < 2) return 2;
+    std::string out = args[1] + kSignatureSuffix;
+    if (!Options(args, 2, "--out", &out)) return 2;
+    std::string der;
+    EcKeyPair key;
+    if (!ReadKey(args[0], kPrivateKeyLabel, &der) || !ParsePrivateKeyDer(der, &key))
+        return Fail(args[0] + " is not a P-256 private key in PKCS#8 PEM");
+    Sha256Digest digest;
+    if (!FileDigest(args[1], &digest)) return Fail("cannot read " + args[1]);
+    EcdsaRawSignature raw;
+    if (!EcdsaSign(key, digest, &raw)) return Fail("the system could not sign " + args[1]);
+    // A signature that the key's own public half does not accept is never written.
+    if (!EcdsaVerify(key.q, digest, raw)) return Fail(args[0] + ": the key's halves do not match");
+    if (!WriteWhole(out, SignatureDer(raw))) return Fail("cannot write " + out);
+    std::cout << out << "\n";
+    return 0;
+}
+
+int CheckSignatureCommand(const std::vector<std::string>& args) {
+    if (args.size() < 2) return 2;
+    std::string signaturePath = args[1] + kSignatureSuffix;
+    if (!Options(args, 2, "--signature", &signaturePath)) return 2;
+    std::string der;
+    EcPoint q{};
+    if (!ReadKey(args[0], kPublicKeyLabel, &der) || !ParsePublicKeyDer(der, &q))
+        return Fail(args[0] + " is not a P-256 public key in PEM");
+    Sha256Digest digest;
+    if (!FileDigest(args[1], &digest)) return Fail("cannot read " + args[1]);
+    std::string signature;
+    const bool found = ReadSmall(signaturePath, kMaxSignatureBytes, &signature);
+    std::error_code ec;
+    const bool exists = fs::exists(signaturePath, ec);
+    const Refusal refusal = CheckSignature(q, digest, exists ? &signature : nullptr, {});
+    // A file too large to be a signature is a bad one.
+    const Refusal verdict = exists && !found ? Refusal::kBadSignature : refusal;
+    if (verdict != Refusal::kNone) return Fail(RefusalLogLine(args[1], verdict));
+    std::cout << args[1] << ": signature good\n";
+    return 0;
+}
+
+int DigestCommand(const std::vector<std::string>& args) {
+    if (args.empty()) return 2;
+    int status = 0;
+    for (const std::string& path : args) {
+        Sha256Digest digest;
+        if (!FileDigest(path, &digest)) {
+            status = Fail("cannot read " + path);
+            continue;
+        }
+        std::cout << HexDigest(digest) << "  " << path << "\n";
+    }
+    return status;
+}
