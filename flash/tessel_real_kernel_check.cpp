@@ -1,9 +1,9 @@
 // The production tessel against the real control driver: Debian's stock kernel booted under QEMU
-// with an emulated controller of the mptsas1068 kind (scripts/real-kernel-tests.sh). This program
+// with QEMU's emulated SAS controller (scripts/real-kernel-tests.sh). This program
 // writes the guest's command list (--commands) and then checks what the guest brought back (the
 // directory in TESSEL_GUEST_RESULTS): exact stdout after the banner, empty stderr, exit status.
 // Last, the guest captures its controller with tessel-capture and runs the read-only commands
-// once more; tessel-emu on the captured lab must answer them byte for byte alike.
+// once more with both builds; tessel-emu on the captured lab must answer them byte for byte alike.
 //
 // The emulated controller: PCI 00:02.0, device 0x0054 revision 0 (T420(A0)), SAS address
 // 0x5000ABC000000100 (the harness's default), eight PHYs without disks. It does not carry out
@@ -210,16 +210,19 @@ TEST(RealKernel, TheCapturedLabAnswersAsTheDriverDid) {
     std::filesystem::copy(ResultBase("export/lab"), lab.path(),
                           std::filesystem::copy_options::recursive);
     for (size_t i = 0; i < std::size(kFidelityCommands); ++i) {
-        const std::string base = ResultBase("fidelity." + std::to_string(i));
-        SCOPED_TRACE(Joined(kFidelityCommands[i]));
         ProcessRequest request;
         request.program = TESSEL_EMU_PATH;
         request.arguments = kFidelityCommands[i];
         request.environment = {{"TESSEL_LAB", lab.path()}};
         const ProcessResult replica = RunProcess(request);
-        EXPECT_EQ(ReadTextFile(base + ".out"), replica.out);
-        EXPECT_EQ(ReadTextFile(base + ".err"), replica.err);
-        EXPECT_EQ(ReadTextFile(base + ".status"), std::to_string(replica.exitStatus) + "\n");
+        for (const Build& build : kBuilds) {
+            const std::string base =
+                ResultBase("fidelity." + std::string(build.prefix) + "." + std::to_string(i));
+            SCOPED_TRACE(std::string(build.program) + " " + Joined(kFidelityCommands[i]));
+            EXPECT_EQ(ReadTextFile(base + ".out"), replica.out);
+            EXPECT_EQ(ReadTextFile(base + ".err"), replica.err);
+            EXPECT_EQ(ReadTextFile(base + ".status"), std::to_string(replica.exitStatus) + "\n");
+        }
     }
 }
 
@@ -234,8 +237,11 @@ int main(int argc, char** argv) {
             }
         }
         std::printf("capture %s\n", kCaptureCommand);
-        for (size_t i = 0; i < std::size(kFidelityCommands); ++i) {
-            std::printf("fidelity.%zu tessel64 %s\n", i, Joined(kFidelityCommands[i]).c_str());
+        for (const Build& build : kBuilds) {
+            for (size_t i = 0; i < std::size(kFidelityCommands); ++i) {
+                std::printf("fidelity.%s.%zu %s %s\n", build.prefix, i, build.program,
+                            Joined(kFidelityCommands[i]).c_str());
+            }
         }
         return 0;
     }

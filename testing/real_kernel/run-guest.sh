@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Boots Debian's stock kernel under QEMU (software emulation) with an emulated SAS controller of
-# the mptsas1068 kind, runs a list of commands in the guest and brings back each command's
-# stdout, stderr and exit status byte for byte.
+# Boots Debian's stock kernel under QEMU (software emulation) with QEMU's emulated SAS
+# controller, runs a list of commands in the guest and brings back each command's stdout, stderr
+# and exit status byte for byte.
 #
 # Usage: run-guest.sh [options] COMMANDS OUTDIR NAME=PROGRAM...
 #   COMMANDS   lines "NAME COMMAND..." run in order by the guest's shell in /work ('#' comments)
