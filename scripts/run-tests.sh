@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test: each preset's suite, then a short run of every fuzz target
-# over its seed corpus, then the release and its checks.
+# Sets up, builds and runs every test: each preset's suite, tessel on the real kernel driver under
+# QEMU, the Ansible fleet, a short run of every fuzz target over its seed corpus, then the release
+# and its checks.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/bootstrap.sh
