@@ -12,6 +12,7 @@
 #include "flash/lab/error_names.h"
 #include "flash/lab/lab_description.h"
 #include "flash/lab/lab_files.h"
+#include "flash/lab/link_rates.h"
 #include "flash/lab/page_files.h"
 #include "flash/lab/region_files.h"
 #include "flash/pal/linux/ioc_info.h"
@@ -44,10 +45,6 @@ constexpr CopyMode kCopyModes[] = {{PageCopy::kCurrent, kPalConfigCurrent},
 
 // Larger regions than the emulator holds are not uploaded.
 constexpr uint32_t kMaxRegionBytes = 0x4000000;
-
-constexpr size_t kSasIoUnitPhyCountOffset = 0x0C;
-constexpr size_t kSasIoUnitPhyRateOffset = 0x13;
-constexpr size_t kSasIoUnitPhyEntryBytes = 16;
 
 std::string Hex(uint32_t value, int digits) {
     char text[16];
@@ -241,17 +238,9 @@ void CaptureRegions(const PalAdapter& adapter, Controller* controller, emu::Regi
 }
 
 void CaptureLinkRates(Controller* controller) {
-    auto page = controller->pages.find(
-        {MPI_CONFIG_PAGETYPE_EXTENDED, MPI_CONFIG_EXTPAGETYPE_SAS_IO_UNIT, 0});
+    auto page = controller->pages.find(emu::kSasIoUnitPage0);
     if (page == controller->pages.end() || !page->second[PageCopy::kCurrent]) return;
-    const std::vector<uint8_t>& bytes = *page->second[PageCopy::kCurrent];
-    ByteReader r(bytes.data(), bytes.size());
-    uint8_t phys = r.U8(kSasIoUnitPhyCountOffset);
-    for (size_t phy = 0; phy < phys; ++phy) {
-        size_t at = kSasIoUnitPhyRateOffset + phy * kSasIoUnitPhyEntryBytes;
-        if (at >= bytes.size()) break;
-        controller->description.phyLinkRates.push_back(bytes[at]);
-    }
+    controller->description.phyLinkRates = emu::LinkRatesOfPage(*page->second[PageCopy::kCurrent]);
 }
 
 }  // namespace

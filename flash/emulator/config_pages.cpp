@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "flash/lab/link_rates.h"
 #include "flash/lab/page_files.h"
 
 namespace emu {
@@ -17,10 +18,6 @@ constexpr size_t kPageAddress = 24;
 
 // SAS IO unit page 0 reports the PHYs' negotiated link rates, which belong to the links and not
 // to any stored copy; phy_link_rates of the lab stands in for the cables.
-constexpr PageKey kSasIoUnitPage0 = {kExtendedPageType, 0x10, 0};
-constexpr size_t kSasIoUnitNumPhys = 0x0C;
-constexpr size_t kSasIoUnitPhyLinkRate = 0x13;
-constexpr size_t kSasIoUnitPhyEntryBytes = 16;
 
 const std::vector<uint8_t>& CurrentCopy(const Page& page) {
     for (PageCopy copy : {PageCopy::kCurrent, PageCopy::kNvram, PageCopy::kDefault}) {
@@ -34,17 +31,6 @@ bool HasPageType(const Controller& controller, PageKey key) {
     return std::any_of(controller.pages.begin(), controller.pages.end(), [&](const auto& entry) {
         return entry.first.type == key.type && entry.first.extType == key.extType;
     });
-}
-
-std::vector<uint8_t> WithLinkRates(const Controller& controller, std::vector<uint8_t> page) {
-    const std::vector<uint8_t>& rates = controller.description.phyLinkRates;
-    ByteWriter out(page.data(), page.size());
-    size_t phys =
-        std::min<size_t>(ByteReader(page.data(), page.size()).U8(kSasIoUnitNumPhys), rates.size());
-    for (size_t i = 0; i < phys; ++i) {
-        out.U8(kSasIoUnitPhyLinkRate + kSasIoUnitPhyEntryBytes * i, rates[i]);
-    }
-    return page;
 }
 
 void WriteReplyHeader(MpiExchange& exchange, PageKey key, const std::vector<uint8_t>& page) {
@@ -139,8 +125,10 @@ int HandleConfigRequest(Controller& controller, MpiExchange& exchange) {
         case kConfigActionPageHeader:
             return 0;
         case kConfigActionReadCurrent:
-            ReadPage(exchange, key == kSasIoUnitPage0 ? WithLinkRates(controller, CurrentCopy(page))
-                                                      : CurrentCopy(page));
+            ReadPage(exchange,
+                     key == kSasIoUnitPage0
+                         ? PageWithLinkRates(CurrentCopy(page), controller.description.phyLinkRates)
+                         : CurrentCopy(page));
             return 0;
         case kConfigActionReadDefault:
         case kConfigActionReadNvram: {
