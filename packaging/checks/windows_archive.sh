@@ -39,7 +39,8 @@ if [ "$mode" = unsigned ]; then
     grep -q '^The programs of this archive are not signed' <<<"$readme" ||
         fail "README.txt does not say that the programs are not signed"
     for program in "${programs[@]}"; do
-        ! osslsigncode verify -in "$folder/$program" >/dev/null 2>&1 || fail "$program is signed"
+        ! osslsigncode extract-signature -in "$folder/$program" -out "$work/$program.p7" \
+            >/dev/null 2>&1 || fail "$program carries a signature"
     done
     [ "$failures" -eq 0 ] && echo "unsigned, and its README says so: ${programs[*]}"
     exit $((failures > 0))
