@@ -20,7 +20,7 @@ signing=(--cert "$keys/signer-chain.pem" --key "$keys/signer.key" --key-pass "$k
 scripts/release.sh "${signing[@]}" "$keys/signed"
 # The second build of the reproducibility check is most of this script's time and needs nothing
 # the checks below make: it runs beside them, on the core their single-threaded tools leave idle.
-setsid nice -n 10 packaging/checks/reproduce.sh "$keys/signed" "${signing[@]}" >"$log" 2>&1 &
+setsid nice -n 19 packaging/checks/reproduce.sh "$keys/signed" "${signing[@]}" >"$log" 2>&1 &
 reproduce=$!
 
 scripts/release.sh dist

@@ -127,20 +127,14 @@ export TZ=UTC LC_ALL=C.UTF-8
 umask 022
 python=/usr/bin/python3
 
-build() {
-    local preset=$1
-    shift
-    [ -f "build/$preset/build.ninja" ] || cmake --preset "$preset" >/dev/null
-    cmake --build "build/$preset" -j2 --target "$@"
-}
 
 version_of() {  # PRESET PROGRAM
     awk -v name="$2" '$1 == name { print $2 }' "build/$1/versions.txt"
 }
 
-build linux "${tessel_programs[@]}" "${wyvern_pack_programs[@]}"
-build linux-i386 "${tessel_programs[@]}"
-build windows "${windows_programs[@]}"
+scripts/build.sh linux "${tessel_programs[@]}" "${wyvern_pack_programs[@]}"
+scripts/build.sh linux-i386 "${tessel_programs[@]}"
+scripts/build.sh windows "${windows_programs[@]}"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
