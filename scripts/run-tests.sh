@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: each preset's suite, tessel on the real kernel driver under
-# QEMU, the Ansible fleet, a short run of every fuzz target over its seed corpus, then the release
-# and its checks.
+# QEMU, the Ansible fleet and a short run of every fuzz target over its seed corpus, with the
+# release and its checks beside the last three.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/bootstrap.sh
