@@ -127,7 +127,6 @@ export TZ=UTC LC_ALL=C.UTF-8
 umask 022
 python=/usr/bin/python3
 
-
 version_of() {  # PRESET PROGRAM
     awk -v name="$2" '$1 == name { print $2 }' "build/$1/versions.txt"
 }
