@@ -1,18 +1,55 @@
 #!/usr/bin/env bash
-# Installs every Debian package the build and the tests need, and only what is missing.
+# Installs the Debian packages a set of work needs, and only what is missing:
+#   scripts/bootstrap.sh [main|all]
+# "main" is what scripts/run-main.sh needs (the linux preset's configure and the flash utility's
+# programs); "all", the default, is everything the builds, the tests, the release and its checks
+# use.
 set -euo pipefail
+wanted=${1:-all}
 
-packages=(
-    build-essential cmake ninja-build g++-multilib
-    clang libclang-rt-14-dev clang-format
-    googletest libgtest-dev libgmock-dev
-    ncurses-bin
-    ipxe-qemu qemu-system-x86 busybox-static
-    g++-mingw-w64-x86-64 libz-mingw-w64-dev zlib1g-dev libssl-dev wine64 xvfb
-    python3 ansible-core shellcheck
-    lintian python3-pefile man-db groff-base dpkg-dev
-    openssl
-)
+# Each package with the smallest set that needs it; "all" holds every line.
+table='
+build-essential     main
+cmake               main
+ninja-build         main
+googletest          main
+python3             main
+openssl             main
+libssl-dev          main
+zlib1g-dev          main
+g++-multilib        all
+clang               all
+libclang-rt-14-dev  all
+clang-format        all
+libgtest-dev        all
+libgmock-dev        all
+ncurses-bin         all
+ipxe-qemu           all
+qemu-system-x86     all
+busybox-static      all
+g++-mingw-w64-x86-64 all
+libz-mingw-w64-dev  all
+wine64              all
+xvfb                all
+ansible-core        all
+shellcheck          all
+lintian             all
+python3-pefile      all
+man-db              all
+groff-base          all
+dpkg-dev            all
+devscripts          all
+osslsigncode        all
+'
+
+case $wanted in
+main) mapfile -t packages < <(awk '$2 == "main" { print $1 }' <<<"$table") ;;
+all) mapfile -t packages < <(awk 'NF { print $1 }' <<<"$table") ;;
+*)
+    echo "bootstrap.sh: no set \"$wanted\" (main or all)" >&2
+    exit 2
+    ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

@@ -10,8 +10,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 start=$(date +%s)
-cmake --build build/linux --target tessel tessel-capture tessel-emu tessel_real_kernel_check >/dev/null
-cmake --build build/linux-i386 --target tessel >/dev/null
+scripts/build.sh linux tessel tessel-capture tessel-emu tessel_real_kernel_check >/dev/null
+scripts/build.sh linux-i386 tessel >/dev/null
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/real-kernel.XXXXXX")
 trap 'rm -rf "$work"' EXIT

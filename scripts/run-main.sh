@@ -4,7 +4,7 @@
 # the first one, list them again.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/bootstrap.sh
+scripts/bootstrap.sh main
 scripts/build.sh linux tessel tessel-emu tessel-image
 bin=build/linux/bin
 work=build/main-job

@@ -45,6 +45,8 @@ check_programs() {  # ROOT PACKAGE VERSION
     rm -rf "$home"
 }
 
+tree_listing() { (cd "$root" && find . -print0 | sort -z); }
+
 for deb in "$@"; do
     package=$(dpkg-deb -f "$deb" Package)
     version=$(dpkg-deb -f "$deb" Version)
@@ -52,7 +54,8 @@ for deb in "$@"; do
     root=$(mktemp -d)
     mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates"
     touch "$root/var/lib/dpkg/status"
-    before=$(cd "$root" && find . | sort)
+    before=$(mktemp)
+    tree_listing >"$before"
     # The root holds no libc: the host's serves the binaries. A 32-bit package goes in as it is,
     # whatever architectures the host's dpkg knows.
     dpkg=(dpkg --root="$root" --log=/dev/null --force-depends --force-architecture
@@ -60,23 +63,22 @@ for deb in "$@"; do
 
     if ! log=$("${dpkg[@]}" --install "$deb" 2>&1); then
         fail "dpkg --install failed: $log"
-        rm -rf "$root"
+        rm -rf "$root" "$before"
         continue
     fi
     check_programs "$root" "$package" "$version"
     pages=0
-    while IFS= read -r page; do
+    while IFS= read -r -d '' page; do
         pages=$((pages + 1))
         warnings=$(MANWIDTH=80 man --warnings -E UTF-8 -l "$page" 2>&1 >/dev/null)
         [ -z "$warnings" ] || fail "man -l $page: $warnings"
-    done < <(find "$root/usr/share/man" -type f -name '*.gz')
+    done < <(find "$root/usr/share/man" -type f -name '*.gz' -print0)
     [ "$pages" -gt 0 ] || fail "no manual page installed"
 
     "${dpkg[@]}" --purge "$package" >/dev/null || fail "dpkg --purge failed"
-    after=$(cd "$root" && find . | sort)
-    left=$(comm -13 <(echo "$before") <(echo "$after") | grep -v '^\./var/lib/dpkg/')
-    [ -z "$left" ] || fail "left behind after removal: $(echo $left)"
-    rm -rf "$root"
+    left=$(comm -z -13 "$before" <(tree_listing) | grep -z -v '^\./var/lib/dpkg/' | tr '\0' ' ')
+    [ -z "$left" ] || fail "left behind after removal: $left"
+    rm -rf "$root" "$before"
     echo "installed, ran and removed $package $version ($arch), $pages manual pages"
 done
 [ "$failures" -eq 0 ]

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Makes the release again from the same commit in another folder, at another time, and compares
 # every artefact with the first byte for byte; then looks for a build folder's path in the
-# binaries of both.
-#   packaging/checks/reproduce.sh FIRST-RELEASE-FOLDER
+# binaries of both. The options after the folder are the first release's (its signing key).
+#   packaging/checks/reproduce.sh FIRST-RELEASE-FOLDER [RELEASE-OPTIONS...]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 first=$(realpath "${1:?the folder of the first release}")
+shift
 git -C "$root" diff --quiet HEAD ||
     { echo "reproduce.sh: the tree differs from its commit; commit first" >&2; exit 1; }
 
@@ -14,7 +15,7 @@ trap 'rm -rf "$copy"' EXIT
 mkdir "$copy/src"
 git -C "$root" archive HEAD | tar -x -C "$copy/src"
 SOURCE_DATE_EPOCH=$(git -C "$root" log -1 --format=%ct) "$copy/src/scripts/release.sh" \
-    "$copy/dist" >/dev/null
+    "$@" "$copy/dist" >/dev/null
 
 status=0
 for artefact in "$first"/*; do
@@ -26,7 +27,8 @@ for artefact in "$first"/*; do
         status=1
     fi
 done
-[ "$(ls "$first")" = "$(ls "$copy/dist")" ] || { echo "the artefacts' names differ" >&2; status=1; }
+names() { find "$1" -mindepth 1 -maxdepth 1 -printf '%f\0' | sort -z | tr '\0' /; }
+[ "$(names "$first")" = "$(names "$copy/dist")" ] || { echo "the artefacts' names differ" >&2; status=1; }
 
 # No path of either build tree inside any shipped file.
 unpacked=$copy/unpacked

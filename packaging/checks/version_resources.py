@@ -4,6 +4,7 @@ it prints under Wine.
 
     version_resources.py VERSIONS.TXT WINE-RUN PROGRAM.exe[=VERSION-OPTION]...
 """
+import argparse
 import os
 import subprocess
 import sys
@@ -24,11 +25,39 @@ def resource_versions(path):
     return numbers, strings
 
 
+def arguments():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("versions", help="the build's versions.txt")
+    parser.add_argument("wine_run", help="scripts/wine-run.sh")
+    parser.add_argument("programs", nargs="+", metavar="PROGRAM.exe[=VERSION-OPTION]")
+    args = parser.parse_args()
+    if not os.access(args.wine_run, os.X_OK):
+        parser.error(f"{args.wine_run} is not a program")
+    try:
+        with open(args.versions) as listing:
+            rows = [line.split() for line in listing if line.strip()]
+    except OSError as error:
+        parser.error(f"cannot read {args.versions}: {error.strerror}")
+    if any(len(row) != 2 for row in rows):
+        parser.error(f"{args.versions} holds a line that is not 'program version'")
+    recorded = dict(rows)
+    for argument in args.programs:
+        path = argument.partition("=")[0]
+        program = os.path.splitext(os.path.basename(path))[0]
+        if not os.path.isfile(path):
+            parser.error(f"no program {path}")
+        with open(path, "rb") as start:
+            if start.read(2) != b"MZ":
+                parser.error(f"{path} is not a Windows program")
+        if program not in recorded:
+            parser.error(f"{args.versions} records no version of {program}")
+    return recorded, args.wine_run, args.programs
+
+
 def main():
-    recorded = dict(line.split() for line in open(sys.argv[1]) if line.strip())
-    wine_run = sys.argv[2]
+    recorded, wine_run, programs = arguments()
     failures = []
-    for argument in sys.argv[3:]:
+    for argument in programs:
         path, _, option = argument.partition("=")
         program = os.path.splitext(os.path.basename(path))[0]
         version = recorded[program]
