@@ -39,6 +39,7 @@ constexpr OperationEntry kNormalTable[] = {
     {cmd::kListAll, ListAllCommand},
     {cmd::kUploadFirmware, UploadFirmwareCommand},
     {cmd::kUploadBios, UploadBiosCommand},
+    {cmd::kJson, JsonCommand},
 };
 
 constexpr OperationEntry kAdvancedTable[] = {
@@ -86,6 +87,7 @@ constexpr OperationEntry kAdvancedTable[] = {
     {cmd::kUploadBackup, UploadBackupCommand},
     {cmd::kUploadFlash, UploadFullFlashCommand},
     {cmd::kUploadOmbra, UploadOmbraCommand},
+    {cmd::kJson, JsonCommand},
 };
 
 }  // namespace
