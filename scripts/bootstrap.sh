@@ -10,6 +10,7 @@ packages=(
     ipxe-qemu qemu-system-x86 busybox-static
     g++-mingw-w64-x86-64 libz-mingw-w64-dev zlib1g-dev libssl-dev wine64 xvfb
     python3 ansible-core shellcheck
+    python3-jsonschema ansible-lint prometheus
     lintian python3-pefile man-db groff-base dpkg-dev
     openssl
 )
