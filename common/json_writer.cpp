@@ -1,6 +1,5 @@
 #include "common/json_writer.h"
 
-#include <cinttypes>
 #include <cstdio>
 #include <cstring>
 
@@ -73,9 +72,7 @@ void JsonWriter::String(const char* text, size_t length) {
 
 void JsonWriter::Number(int64_t value) {
     Separate();
-    char number[24];
-    std::snprintf(number, sizeof number, "%" PRId64, value);
-    text_ += number;
+    text_ += std::to_string(value);
 }
 
 void JsonWriter::Bool(bool value) {
