@@ -65,12 +65,7 @@ void WriteControllerInventory(JsonWriter* out, const ControllerInventory& c) {
     c.firmware.present() ? out->Number(c.nvdataVersion) : out->Null();
     WriteFlashVersion(out, "x86_bios", c.x86);
     WriteFlashVersion(out, "efi", c.efi);
-    if (c.haveSasAddress) {
-        WriteSasAddress(out, "sas_address", c.sasAddress);
-    } else {
-        out->Key("sas_address");
-        out->Null();
-    }
+    WriteSasAddress(out, "sas_address", c.haveSasAddress ? &c.sasAddress : nullptr);
     out->Key("phys");
     if (c.havePhys) {
         out->BeginArray();

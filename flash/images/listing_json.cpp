@@ -43,17 +43,21 @@ void WriteFlashVersion(JsonWriter* out, const char* key, const FlashVersion& ver
     out->EndObject();
 }
 
-void WriteSasAddress(JsonWriter* out, const char* key, const SasAddress& address) {
-    char text[32];
-    FormatSasAddress(address.high, address.low, text, sizeof text);
+void WriteSasAddress(JsonWriter* out, const char* key, const SasAddress* address) {
     out->Key(key);
+    if (!address) {
+        out->Null();
+        return;
+    }
+    char text[32];
+    FormatSasAddress(address->high, address->low, text, sizeof text);
     out->BeginObject();
     out->Key("text");
     out->String(text);
     out->Key("high");
-    out->Number(address.high);
+    out->Number(address->high);
     out->Key("low");
-    out->Number(address.low);
+    out->Number(address->low);
     out->EndObject();
 }
 
@@ -93,12 +97,7 @@ void WriteListAllRow(JsonWriter* out, const ListAllRow& row) {
 void WriteControllerPage(JsonWriter* out, const ControllerPage& page) {
     out->BeginObject();
     WriteAdapterIdentity(out, page.number, *page.adapter);
-    if (page.haveSasAddress) {
-        WriteSasAddress(out, "sas_address", page.sasAddress);
-    } else {
-        out->Key("sas_address");
-        out->Null();
-    }
+    WriteSasAddress(out, "sas_address", page.haveSasAddress ? &page.sasAddress : nullptr);
     out->Key("nvdata_default");
     page.haveNvdataVersions ? out->Number(page.nvdataDefault) : out->Null();
     out->Key("nvdata_persistent");

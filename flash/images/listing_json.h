@@ -47,8 +47,8 @@ struct ControllerPage {
 // "unreadable" without a version. format: four %d conversions.
 void WriteFlashVersion(JsonWriter* out, const char* key, const FlashVersion& version,
                        const char* format = "%02d.%02d.%02d.%02d");
-// "key": {"text": "5000abc-0-0000-0100", "high": ..., "low": ...}.
-void WriteSasAddress(JsonWriter* out, const char* key, const SasAddress& address);
+// "key": {"text": "5000abc-0-0000-0100", "high": ..., "low": ...}, or null when not read.
+void WriteSasAddress(JsonWriter* out, const char* key, const SasAddress* address);
 void WriteListAllRow(JsonWriter* out, const ListAllRow& row);
 void WriteControllerPage(JsonWriter* out, const ControllerPage& page);
 // A fixed-width identity field as tessel prints it: the characters up to its end, zero bytes left

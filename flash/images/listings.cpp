@@ -83,6 +83,17 @@ void ReadListAllRow(ListAllRow* row, uint16_t* iocStatus, uint32_t* iocLogInfo) 
     }
 }
 
+// The two BIOS columns: a version, the region without such an image, or the region unread.
+void AddBiosColumn(TextBuilder* row, const FlashVersion& version, const char* noImage) {
+    if (version.state == VersionState::kNoImage) {
+        row->Add(noImage);
+    } else if (version.present()) {
+        row->AddVersion(" %02d.%02d.%02d.%02d ", version);
+    } else {
+        row->Add("-----------");
+    }
+}
+
 // One row, printed whole after its uploads so that an upload's error line never splits it.
 void PrintListAllRow(const ListAllRow& r) {
     const AdapterRecord& a = *r.adapter;
@@ -96,20 +107,8 @@ void PrintListAllRow(const ListAllRow& r) {
     } else {
         row.Add("-----------  ----------");
     }
-    if (r.x86.state == VersionState::kNoImage) {
-        row.Add("  No Image  ");
-    } else if (r.x86.present()) {
-        row.AddVersion(" %02d.%02d.%02d.%02d ", r.x86);
-    } else {
-        row.Add("-----------");
-    }
-    if (r.efi.state == VersionState::kNoImage) {
-        row.Add("   No Image  ");
-    } else if (r.efi.present()) {
-        row.AddVersion(" %02d.%02d.%02d.%02d ", r.efi);
-    } else {
-        row.Add("-----------");
-    }
+    AddBiosColumn(&row, r.x86, "  No Image  ");
+    AddBiosColumn(&row, r.efi, "   No Image  ");
     row.Add(" %02x:%02x:%02x:%02x\n", a.segment, a.bus, a.device, a.function);
     MessageAt(kLevelReport, "%s", row.text());
 }
@@ -372,14 +371,8 @@ int ListCommand(uint32_t, uint16_t* iocStatus, uint32_t* iocLogInfo) {
 int ListSasAddressCommand(uint32_t handle, uint16_t* iocStatus, uint32_t* iocLogInfo) {
     SasAddress address{};
     const bool read = ReadSasAddress(handle, &address, iocStatus, iocLogInfo);
-    if (JsonWriter* facts = ReportFacts()) {
-        if (read) {
-            WriteSasAddress(facts, "sas_address", address);
-        } else {
-            facts->Key("sas_address");
-            facts->Null();
-        }
-    }
+    if (JsonWriter* facts = ReportFacts())
+        WriteSasAddress(facts, "sas_address", read ? &address : nullptr);
     if (!read) {
         MessageAt(kLevelReport,
                   "\tERROR: The SAS Address for the controller could not be determined.\n\n");
