@@ -1,8 +1,9 @@
 #!/usr/bin/python3
 # tessel-emu -metrics: the textfile passes `promtool check metrics` (Debian's prometheus) on labs
-# with and without trouble, says what the -json inventory of the same run says, and is replaced
-# whole: a reader that polls it through 1,000 rewrites never sees anything but a complete file.
-#   metrics_test.py TESSEL-EMU
+# with and without trouble, says what the -json inventory of the same run says (a document valid
+# against the shipped schema), and is replaced whole: a reader that polls it through 1,000
+# rewrites never sees anything but a complete file.
+#   metrics_test.py TESSEL-EMU SCHEMA
 
 import json
 import os
@@ -15,7 +16,12 @@ import tempfile
 import threading
 import unittest
 
-EMU = sys.argv.pop(1)
+import jsonschema
+
+EMU, SCHEMA = sys.argv[1:3]
+del sys.argv[1:3]
+with open(SCHEMA) as f:
+    VALIDATOR = jsonschema.Draft7Validator(json.load(f))
 
 
 def run(args, lab, cwd):
@@ -84,7 +90,9 @@ class Metrics(unittest.TestCase):
             self.assertEqual((checked.returncode, checked.stdout.decode()), (0, ""), lab)
             with open(target) as f:
                 text = f.read()
-            inventory = [c for c in json.loads(done.stdout)["commands"] if c["option"] == "-metrics"]
+            document = json.loads(done.stdout)
+            self.assertEqual([e.message for e in VALIDATOR.iter_errors(document)], [], lab)
+            inventory = [c for c in document["commands"] if c["option"] == "-metrics"]
             controllers = inventory[0]["inventory"]
             found = samples(text)
             self.assertIn(("tessel_controllers", {}, len(controllers)), found, lab)

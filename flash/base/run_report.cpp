@@ -79,7 +79,7 @@ void ReportShown(const char* text) {
     for (const char* p = text; *p; ++p) {
         if (*p == '\n') {
             KeepPartialLine();
-        } else {
+        } else if (gReport.partial.size() < kMaxKeptText) {
             gReport.partial += *p;
         }
     }
