@@ -51,8 +51,6 @@ class Steps(object):
         """Uploads what the flash will replace and keeps it under a name that says what it is;
         the upload goes to a temporary name first, so a failed one never replaces an older good
         backup. Raises BackupError unless the file reads as the image the listing shows."""
-        if not os.path.isdir(self.backup_dir):
-            os.makedirs(self.backup_dir, 0o700)
         field = entry["field"]
         name = "%s-%s-%s.bin" % (
             entry["pci_address"].replace(":", ""),
@@ -60,8 +58,13 @@ class Steps(object):
             entry["current"] or "none",
         )
         final = os.path.join(self.backup_dir, name)
-        fd, temporary = tempfile.mkstemp(prefix=".upload-", dir=self.backup_dir)
-        os.close(fd)
+        try:
+            if not os.path.isdir(self.backup_dir):
+                os.makedirs(self.backup_dir, 0o700)
+            fd, temporary = tempfile.mkstemp(prefix=".upload-", dir=self.backup_dir)
+            os.close(fd)
+        except OSError as error:
+            raise BackupError("cannot write into %s: %s" % (self.backup_dir, error))
         try:
             self.tessel.upload(entry["number"], UPLOAD_OPTION[kind_of(field)], temporary)
             rc, described = describe_images(
@@ -74,6 +77,8 @@ class Steps(object):
                     % (entry["number"], field, problem)
                 )
             os.rename(temporary, final)
+        except OSError as error:
+            raise BackupError("cannot keep the backup as %s: %s" % (final, error))
         finally:
             if os.path.exists(temporary):
                 os.remove(temporary)

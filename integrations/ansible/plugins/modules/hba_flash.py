@@ -133,7 +133,7 @@ outcome:
     - C(done_before) (nothing to flash), C(done_now) (flashed and gated), C(unhealthy) (a
       controller failed the gate before anything was written), C(failed) (a flash failed and left
       the controller as it was, or output could not be read), C(rolled_back) or C(rollback_failed).
-      With I(rehearse), the outcome of the rehearsal itself (C(done_now) when it ran to its end).
+      With I(rehearse), the outcome the rehearsal predicts (as C(predicted)).
   returned: always
   type: str
   sample: done_now
@@ -247,7 +247,9 @@ def describe(module, tool, paths, log):
         raise Stop(FAILED, "%s info ended with status %d" % (tool, rc))
     for image in images:
         if image["kind"] != module.params["kind"]:
-            raise Stop(FAILED, "%s is %s, not %s" % (image["path"], image["kind"], module.params["kind"]))
+            raise Stop(
+                FAILED, "%s is %s, not %s" % (image["path"], image["kind"], module.params["kind"])
+            )
         if image["kind"] == "firmware" and not (image["word_sum_zero"] and image["chain_whole"]):
             raise Stop(FAILED, "%s: the firmware image's checksums do not hold" % image["path"])
         if image["kind"] == "bios" and not image["checksums_valid"]:
