@@ -58,6 +58,19 @@ rehearsals="$(time_of "$work/rehearsals.sh")"
 start_rehearsed="$(now)"
 rollout replicas -e rollout_rehearse=true
 rehearsed="$(now)"
+# What Ansible itself costs here: one module call per host that does nothing, in the same batches.
+cat >"$work/ping.yml" <<'PLAYBOOK'
+- name: One module call per host
+  hosts: all
+  gather_facts: false
+  serial: "{{ batch }}"
+  tasks:
+    - name: Nothing but the call
+      ansible.builtin.ping:
+PLAYBOOK
+start_ping="$(now)"
+ansible-playbook -i "$work/playbook/inventory.yml" "$work/ping.yml" -e batch="$batch" >/dev/null
+ping="$(now)"
 
 differ="$(cd "$work" && for f in playbook/labs/*/ioc*/regions/firmware.bin; do
     for other in loop flashes replicas; do cmp -s "$f" "$other/${f#playbook/}" || echo "$other/${f#playbook/}"; done
@@ -69,11 +82,13 @@ fi
 flashed="$(grep -c '"msg": "host[0-9]*: done now' "$work/playbook.out" || true)"
 runs="$(grep -c ' >/dev/null' "$work/loop.sh")"
 awk -v h="$hosts" -v b="$batch" -v f="$flashed" -v r="$runs" -v s="$start" -v p="$playbook" \
-    -v l="$loop" -v fl="$flashes" -v re="$rehearsals" -v rs="$start_rehearsed" -v rd="$rehearsed" 'BEGIN {
+    -v l="$loop" -v fl="$flashes" -v re="$rehearsals" -v rs="$start_rehearsed" -v rd="$rehearsed" \
+    -v ps="$start_ping" -v pe="$ping" 'BEGIN {
     printf "%d hosts (%d flashed), every fleet at the same firmware afterwards\n", h, f
     printf "  playbook (1 canary, batches of %d):      %7.1f s\n", b, p - s
     printf "  the same %d runs in a shell loop:       %7.1f s   playbook/loop %.1fx\n", r, l, (p - s) / l
     printf "  the loop without backups and gates:     %7.1f s   backup and gates %.2f s per flashed host\n", fl, (l - fl) / f
     printf "  playbook with the rehearsal:            %7.1f s   rehearsal %.2f s per host\n", rd - rs, ((rd - rs) - (p - s)) / h
     printf "  the rehearsals\x27 runs in a shell loop:    %7.1f s   %.2f s per host\n", re, re / h
+    printf "  Ansible alone, one ping per host:       %7.1f s\n", pe - ps
 }'
