@@ -37,9 +37,19 @@ def runs(text, root):
             elif i == 0:
                 role, env = "capture", lab
             else:
-                role, env = "replica", dict(TESSEL_LAB=replica)
+                role, env = "replica", dict(TESSEL_LAB=relocated([replica], root)[0])
             by_host.setdefault(host, []).append((env, argv, role))
     return by_host
+
+
+REHEARSAL_DIRECTORY = re.compile(r"^.*/(tesselkit-rehearsal-[^/]+)(/.*)$")
+
+
+def relocated(argv, target):
+    """A rehearsal's temporary directory (removed when its module ended) moved below the target,
+    so the replay leaves nothing outside it."""
+    return [REHEARSAL_DIRECTORY.sub(lambda m: "%s/%s%s" % (target, m.group(1), m.group(2)), a)
+            for a in argv]
 
 
 def without_backup_and_gates(commands):
@@ -64,7 +74,7 @@ def main():
     print("#!/bin/bash")
     print("# Written by replay.py from %s" % output)
     for host in sorted(by_host):
-        commands = by_host[host]
+        commands = [(env, relocated(argv, target), role) for env, argv, role in by_host[host]]
         if mode == "flashes":
             commands = without_backup_and_gates(commands)
         elif mode == "rehearsals":
