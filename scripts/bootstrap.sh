@@ -32,6 +32,9 @@ libz-mingw-w64-dev  all
 wine64              all
 xvfb                all
 ansible-core        all
+ansible-lint        all
+python3-jsonschema  all
+prometheus          all
 shellcheck          all
 lintian             all
 python3-pefile      all

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "flash/adapters/adapter_json.h"
 #include "flash/adapters/adapter_list.h"
 #include "flash/adapters/chip_name.h"
 #include "flash/adapters/ioc_calls.h"
@@ -12,6 +13,7 @@
 #include "flash/base/console.h"
 #include "flash/base/messages.h"
 #include "flash/base/number_parsing.h"
+#include "flash/base/run_report.h"
 
 namespace {
 
@@ -43,6 +45,20 @@ void SelectNumbered(AdapterRecord* adapter, uint32_t number) {
     adapter->selectionNumber = number;
     SelectAdapter(adapter);
     MessageAt(kLevelReport, "\tAdapter Selected is a Kelmar SAS %s:\n\n", ChipName(adapter));
+}
+
+// The choice and the verdict of its operational check (which also accepts a controller without
+// running firmware when a flash is queued for it), as the report shows them.
+int ReportSelection(const AdapterRecord& adapter, uint32_t number, bool accepted) {
+    if (JsonWriter* facts = ReportFacts()) {
+        facts->Key("selected");
+        facts->BeginObject();
+        WriteAdapterIdentity(facts, number, adapter);
+        facts->Key("accepted");
+        facts->Bool(accepted);
+        facts->EndObject();
+    }
+    return accepted ? 1 : 0;
 }
 
 }  // namespace
@@ -93,7 +109,7 @@ int ChooseAdapterCommand(uint32_t, uint16_t*, uint32_t*) {
     if (!adapter) return 0;
     SelectNumbered(adapter, number);
     MessageAt(kLevelDebug, "\tChip status %08X:\n\n", IocState(adapter->handle));
-    return CheckOperational() ? 1 : 0;
+    return ReportSelection(*adapter, number, CheckOperational());
 }
 
 PciAddressParse ParsePciAddress(const char* text, PciAddress* address) {
@@ -171,7 +187,7 @@ int ChooseAdapterByPciCommand(uint32_t, uint16_t*, uint32_t*) {
         if (a->bus == wanted.bus && a->device == wanted.device && a->function == wanted.function &&
             (wanted.segment == 0 || a->segment == wanted.segment)) {
             SelectNumbered(a, number);
-            return CheckOperational() ? 1 : 0;
+            return ReportSelection(*a, number, CheckOperational());
         }
     }
     return 0;

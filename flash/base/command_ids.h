@@ -59,4 +59,6 @@ inline constexpr uint32_t kDetectBios = CommandId(6, 0x38);       // -detectbsd
 inline constexpr uint32_t kOmbraMode = CommandId(1, 0x39);        // -ombramode
 inline constexpr uint32_t kClearPersistent = CommandId(4, 0x41);  // -clear
 inline constexpr uint32_t kCommandFileHelp = CommandId(0, 0x40);  // @file, help only
+inline constexpr uint32_t kJson = CommandId(1, 0x42);             // -json
+inline constexpr uint32_t kMetrics = CommandId(8, 0x43);          // -metrics
 }  // namespace cmd

@@ -65,7 +65,8 @@ void FileOrderedByMode(CommandList& list, CommandRecord* record) {
 
 bool AllowedWithoutAdapter(uint32_t identifier) {
     return identifier == cmd::kAdvancedMode || identifier == cmd::kConcat ||
-           identifier == cmd::kHelp || identifier == cmd::kVersion || identifier == cmd::kSilent;
+           identifier == cmd::kHelp || identifier == cmd::kVersion || identifier == cmd::kSilent ||
+           identifier == cmd::kJson || identifier == cmd::kMetrics;
 }
 
 int FileCommand(CommandRecord* record) {

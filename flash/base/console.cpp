@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "flash/base/messages.h"
+#include "flash/base/run_report.h"
 
 namespace {
 
@@ -77,7 +78,8 @@ void SetScreenClearer(ScreenClearer clearer) {
 
 void ClearScreen() {
     std::fflush(stdout);
-    if (gClearer) gClearer();
+    // The clearing sequence goes to standard output, which belongs to the report under -json.
+    if (gClearer && !ReportOn()) gClearer();
 }
 
 void PagerReset() {

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "flash/base/run_report.h"
+
 char MessageBuffer[kMessageBufferSize];
 
 namespace {
@@ -57,8 +59,10 @@ void MessageEmit(uint8_t level) {
 
 void MessageFlush(bool show) {
     if (show && MessageBuffer[0] != '\0') {
-        std::fputs(MessageBuffer, stdout);
-        std::fflush(stdout);
+        FILE* console = ConsoleStream();
+        std::fputs(MessageBuffer, console);
+        std::fflush(console);
+        ReportShown(MessageBuffer);
         if (gLogOn) AppendToLog(MessageBuffer);
     }
     MessageBuffer[0] = '\0';

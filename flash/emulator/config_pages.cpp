@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "flash/emulator/faults.h"
 #include "flash/lab/link_rates.h"
 #include "flash/lab/page_files.h"
 
@@ -17,7 +18,15 @@ constexpr size_t kPageHeader = 20;  // version, length in dwords, number, type
 constexpr size_t kPageAddress = 24;
 
 // SAS IO unit page 0 reports the PHYs' negotiated link rates, which belong to the links and not
-// to any stored copy; phy_link_rates of the lab stands in for the cables.
+// to any stored copy; phy_link_rates of the lab stands in for the cables, and the running
+// firmware may have lost some of them.
+std::vector<uint8_t> AnsweredSasIoUnitPage0(Controller& controller,
+                                            const std::vector<uint8_t>& page) {
+    std::vector<uint8_t> answered = PageWithLinkRates(page, controller.description.phyLinkRates);
+    std::vector<uint8_t> rates = LinkRatesOfPage(answered);
+    if (!LoseLinks(controller, &rates)) return answered;
+    return PageWithLinkRates(std::move(answered), rates);
+}
 
 const std::vector<uint8_t>& CurrentCopy(const Page& page) {
     for (PageCopy copy : {PageCopy::kCurrent, PageCopy::kNvram, PageCopy::kDefault}) {
@@ -125,10 +134,9 @@ int HandleConfigRequest(Controller& controller, MpiExchange& exchange) {
         case kConfigActionPageHeader:
             return 0;
         case kConfigActionReadCurrent:
-            ReadPage(exchange,
-                     key == kSasIoUnitPage0
-                         ? PageWithLinkRates(CurrentCopy(page), controller.description.phyLinkRates)
-                         : CurrentCopy(page));
+            ReadPage(exchange, key == kSasIoUnitPage0
+                                   ? AnsweredSasIoUnitPage0(controller, CurrentCopy(page))
+                                   : CurrentCopy(page));
             return 0;
         case kConfigActionReadDefault:
         case kConfigActionReadNvram: {

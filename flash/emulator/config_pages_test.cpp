@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <string>
 
 #include "common/bytes.h"
 #include "flash/emulator/emulator_test_support.h"
@@ -214,6 +215,53 @@ TEST_F(ConfigPages, LinkRatesOfTheLabShowInSasIoUnitPage0) {
     expected[0x23] = 0;
     expected[0x43] = 1;
     EXPECT_EQ(page, expected);
+}
+
+// A running firmware as the emulator reads it: the three signatures and FWVersion.
+std::string FirmwareHeader(uint32_t version) {
+    Bytes image(0x28, 0);
+    ByteWriter out(image.data(), image.size());
+    out.U32(4, 0x5AEAA55A);
+    out.U32(8, 0xA55AEAA5);
+    out.U32(0xC, 0x5AA55AEA);
+    out.U32(0x24, version);
+    return std::string(image.begin(), image.end());
+}
+
+TEST_F(ConfigPages, AFirmwareFaultShowsOnlyOnceAResetStartsThatFirmware) {
+    const std::string faults =
+        "firmware_fault = 0x01210000 link_lost phy=1\nfirmware_fault = 0x01220000 fault\n";
+    auto pending = [&](uint32_t version) {
+        lab_.Write("ioc0/controller.conf", faults + "pending_firmware = yes\n");
+        lab_.Write("ioc0/regions/backup.bin", FirmwareHeader(version));
+        lab_.Reload();
+    };
+    auto reset = [] {
+        Bytes request = HardResetStruct(0);
+        return ControlIoctl(kHardReset, request.data()).result;
+    };
+    auto rates = [] {
+        Bytes page = Read(1, 0x0F, 0, 80, 0x10);
+        return Bytes{page[0x13], page[0x23], page[0x33], page[0x43]};
+    };
+    lab_.Write("ioc0/regions/firmware.bin", FirmwareHeader(0x01200000));
+    pending(0x01210000);
+    EXPECT_EQ(rates(), (Bytes{9, 9, 9, 9})) << "downloaded, not yet running";
+    ASSERT_EQ(reset(), 0);
+    EXPECT_EQ(rates(), (Bytes{9, 0, 9, 9}));
+    lab_.Reload();
+    EXPECT_EQ(rates(), (Bytes{9, 0, 9, 9})) << "the next run finds the link lost too";
+
+    // The firmware from before brings the link back.
+    pending(0x01200000);
+    ASSERT_EQ(reset(), 0);
+    EXPECT_EQ(rates(), (Bytes{9, 9, 9, 9}));
+
+    // A firmware that faults at boot: the reset itself succeeds.
+    pending(0x01220000);
+    ASSERT_EQ(reset(), 0);
+    EXPECT_EQ(SendCommand({.message = FactsRequest(), .replyBytes = 80}).call.error, EIO);
+    EXPECT_NE(lab_.Read("ioc0/controller.conf").find("ioc_state = fault"), std::string::npos);
 }
 
 }  // namespace

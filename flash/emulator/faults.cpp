@@ -1,6 +1,7 @@
 #include "flash/emulator/faults.h"
 
 #include "flash/emulator/config_pages.h"
+#include "flash/emulator/flash_regions.h"
 
 namespace emu {
 
@@ -25,6 +26,29 @@ const ReplyStatusFault* InjectedReplyStatus(const Faults& faults, ByteReader req
         return &fault;
     }
     return nullptr;
+}
+
+bool FirmwareFaultsAtBoot(Controller& controller) {
+    const uint32_t running = RunningFirmware(controller).fwVersion;
+    for (const FirmwareFault& fault : controller.description.faults.firmwareFaults) {
+        if (fault.effect == FirmwareFaultEffect::kFault && fault.fwVersion == running) return true;
+    }
+    return false;
+}
+
+bool LoseLinks(Controller& controller, std::vector<uint8_t>* rates) {
+    const std::vector<FirmwareFault>& faults = controller.description.faults.firmwareFaults;
+    if (faults.empty()) return false;
+    const uint32_t running = RunningFirmware(controller).fwVersion;
+    bool lost = false;
+    for (const FirmwareFault& fault : faults) {
+        if (fault.effect != FirmwareFaultEffect::kLinkLost || fault.fwVersion != running) continue;
+        for (size_t phy = 0; phy < rates->size(); ++phy) {
+            if (!fault.phy || *fault.phy == phy) (*rates)[phy] = 0;
+        }
+        lost = true;
+    }
+    return lost;
 }
 
 }  // namespace emu

@@ -62,10 +62,13 @@ int HardReset(Lab& lab, void* arg, IoctlRecord* record) {
         SaveControllerState(*controller);
         return -EIO;
     }
-    // A chip held in reset has nothing to boot; everything else comes up running.
+    // A chip held in reset has nothing to boot; everything else comes up running, unless what it
+    // boots is a firmware that faults.
     if (description.iocState != IocState::kReset) description.iocState = IocState::kOperational;
-    bool saved = PromotePendingFirmware(*controller) && ReloadCurrentPagesFromNvram(*controller) &&
-                 SaveControllerState(*controller);
+    bool saved = PromotePendingFirmware(*controller) && ReloadCurrentPagesFromNvram(*controller);
+    if (description.iocState == IocState::kOperational && FirmwareFaultsAtBoot(*controller))
+        description.iocState = IocState::kFault;
+    saved = saved && SaveControllerState(*controller);
     return saved ? 0 : -EIO;
 }
 

@@ -46,6 +46,12 @@ TEST(Lab, AMalformedControllerIsNamedAndLeftOut) {
          "status=1: action goes with function=0x04 only"},
         {"controller.conf", "driver_version = 0123456789012345678901234567890123\n",
          "controller.conf:1:"},
+        {"controller.conf", "firmware_fault = 0x01210000\n",
+         "expected a FWVersion, then fault or link_lost"},
+        {"controller.conf", "firmware_fault = 0x01210000 fault phy=1\n",
+         "expected fault, or link_lost with an optional phy=<n>"},
+        {"controller.conf", "firmware_fault = 0x01210000 link_lost phy=256\n",
+         "\"phy=256\" is not phy=<number up to 255>"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.file) + ": " + c.contents);

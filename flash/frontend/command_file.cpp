@@ -37,38 +37,53 @@ TokenizeResult TokenizeCommandFile(std::string_view text, CommandFileTokens* tok
     }
 }
 
-bool ReadCommandFile(const char* name, CommandFileTokens* tokens) {
-    if (std::strlen(name) > kCommandFileNameMax) {
-        MessageShow("ERROR: Command file name longer than %zu characters\n", kCommandFileNameMax);
-        return false;
-    }
+CommandFileLoad LoadCommandFile(const char* name, CommandFileTokens* tokens) {
+    if (std::strlen(name) > kCommandFileNameMax) return CommandFileLoad::kNameTooLong;
     uint32_t size = 0;
     const int slot = FileSlotOpen(name, "r", &size);
-    if (slot < 0) {
-        MessageShow("ERROR: Could not open file %s\n", name);
-        return false;
-    }
+    if (slot < 0) return CommandFileLoad::kCannotOpen;
     auto* text = static_cast<char*>(AllocZeroed(size_t{size} + 1));
     const bool read = text && FileSlotRead(slot, size, text);
     FileSlotClose(slot);
     if (!read) {
         FreeCounted(text);
-        MessageShow("ERROR: Could not read file %s\n", name);
-        return false;
+        return CommandFileLoad::kCannotRead;
     }
     const TokenizeResult result = TokenizeCommandFile(std::string_view(text, size), tokens);
     FreeCounted(text);
     switch (result) {
         case TokenizeResult::kOk:
-            return true;
+            return CommandFileLoad::kOk;
         case TokenizeResult::kTooManyTokens:
+            return CommandFileLoad::kTooManyTokens;
+        case TokenizeResult::kTokenTooLong:
+            break;
+    }
+    return CommandFileLoad::kTokenTooLong;
+}
+
+bool ReadCommandFile(const char* name, CommandFileTokens* tokens) {
+    switch (LoadCommandFile(name, tokens)) {
+        case CommandFileLoad::kOk:
+            return true;
+        case CommandFileLoad::kNameTooLong:
+            MessageShow("ERROR: Command file name longer than %zu characters\n",
+                        kCommandFileNameMax);
+            break;
+        case CommandFileLoad::kCannotOpen:
+            MessageShow("ERROR: Could not open file %s\n", name);
+            break;
+        case CommandFileLoad::kCannotRead:
+            MessageShow("ERROR: Could not read file %s\n", name);
+            break;
+        case CommandFileLoad::kTooManyTokens:
             MessageShow("ERROR: Command file %s holds more than %d tokens\n", name,
                         kMaxCommandFileTokens);
-            return false;
-        case TokenizeResult::kTokenTooLong:
+            break;
+        case CommandFileLoad::kTokenTooLong:
             MessageShow("ERROR: Command file %s holds a token longer than %zu characters\n", name,
                         kCommandFileTokenSize - 1);
-            return false;
+            break;
     }
     return false;
 }

@@ -19,6 +19,18 @@ enum class TokenizeResult { kOk, kTooManyTokens, kTokenTooLong };
 // skipped where a token would start but kept inside one. The text ends at its first zero byte.
 TokenizeResult TokenizeCommandFile(std::string_view text, CommandFileTokens* tokens);
 
+enum class CommandFileLoad {
+    kOk,
+    kNameTooLong,
+    kCannotOpen,
+    kCannotRead,
+    kTooManyTokens,
+    kTokenTooLong
+};
+
+// Reads and tokenizes the named file; says nothing.
+CommandFileLoad LoadCommandFile(const char* name, CommandFileTokens* tokens);
+
 // Reads and tokenizes the named file, printing the reader's own errors. False when nothing may
 // be parsed.
 bool ReadCommandFile(const char* name, CommandFileTokens* tokens);

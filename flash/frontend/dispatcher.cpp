@@ -3,6 +3,7 @@
 #include "flash/adapters/adapter_list.h"
 #include "flash/base/command_list.h"
 #include "flash/base/messages.h"
+#include "flash/base/run_report.h"
 #include "flash/frontend/option_table.h"
 
 namespace {
@@ -13,6 +14,22 @@ CommandHandler FindHandler(uint32_t identifier) {
         if (entry.identifier == identifier) return entry.handler;
     }
     return nullptr;
+}
+
+const char* OptionName(uint32_t identifier) {
+    const CommandTableEntry* entry = FindCommandEntry(identifier);
+    return entry ? entry->name : "";
+}
+
+// The current adapter's place in the list; 0 for none, and for the all-adapters commands, which
+// visit every adapter.
+uint32_t ReportedAdapter(uint32_t identifier) {
+    if (CommandClass(identifier) == 7) return 0;
+    uint32_t number = 1;
+    for (const AdapterRecord* a = FirstAdapter(); a; a = a->next, ++number) {
+        if (a == CurrentAdapter()) return number;
+    }
+    return 0;
 }
 
 // RAID-on-chip controllers are kept only when -ombramode is the first command that runs.
@@ -34,14 +51,18 @@ int RunCommands() {
             filtered = true;
         }
         const CommandHandler handler = FindHandler(identifier);
+        ReportCommandBegin(identifier, OptionName(identifier));
         if (!handler) {
             MessageAt(kLevelReport, "\tOperation not found: %08X.\n", identifier);
+            ReportCommandEnd("not_found", 0, 0, ReportedAdapter(identifier));
             lastResult = 0;
             continue;
         }
         uint16_t iocStatus = 0;
         uint32_t iocLogInfo = 0;
         lastResult = handler(CurrentAdapterHandle(), &iocStatus, &iocLogInfo);
+        ReportCommandEnd(lastResult ? "success" : "failure", iocStatus, iocLogInfo,
+                         ReportedAdapter(identifier));
         if (lastResult == 0) {
             MessageAt(kLevelReport, "\tDue to error remaining commands will not be executed.\n");
             break;

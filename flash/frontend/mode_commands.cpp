@@ -5,6 +5,7 @@
 #include "flash/base/command_list.h"
 #include "flash/base/console.h"
 #include "flash/base/messages.h"
+#include "flash/base/run_report.h"
 #include "flash/frontend/option_table.h"
 #include "flash/frontend/version.h"
 
@@ -43,10 +44,22 @@ int VerboseCommand(uint32_t, uint16_t*, uint32_t*) {
     return 1;
 }
 
+int JsonCommand(uint32_t, uint16_t*, uint32_t*) {
+    return 1;
+}
+
 int VersionCommand(uint32_t, uint16_t*, uint32_t*) {
     MessageAt(kLevelReport, "\tTessel Version is: %s (%s) \n\n", kTesselVersion, kTesselDate);
     MessageAt(kLevelReport, "\tNVDATA Major Version supported: %04x \n\n",
               kNvdataMajorVersionSupported);
+    if (JsonWriter* facts = ReportFacts()) {
+        facts->Key("version");
+        facts->String(kTesselVersion);
+        facts->Key("date");
+        facts->String(kTesselDate);
+        facts->Key("nvdata_major_version");
+        facts->Number(kNvdataMajorVersionSupported);
+    }
     return 1;
 }
 

@@ -12,6 +12,7 @@
 #include "flash/images/firmware_downgrade.h"
 #include "flash/images/flash_firmware.h"
 #include "flash/images/listings.h"
+#include "flash/images/metrics_command.h"
 #include "flash/images/ombra_flash.h"
 #include "flash/images/self_tests.h"
 #include "flash/images/uploads.h"
@@ -39,6 +40,8 @@ constexpr OperationEntry kNormalTable[] = {
     {cmd::kListAll, ListAllCommand},
     {cmd::kUploadFirmware, UploadFirmwareCommand},
     {cmd::kUploadBios, UploadBiosCommand},
+    {cmd::kJson, JsonCommand},
+    {cmd::kMetrics, MetricsCommand},
 };
 
 constexpr OperationEntry kAdvancedTable[] = {
@@ -86,6 +89,8 @@ constexpr OperationEntry kAdvancedTable[] = {
     {cmd::kUploadBackup, UploadBackupCommand},
     {cmd::kUploadFlash, UploadFullFlashCommand},
     {cmd::kUploadOmbra, UploadOmbraCommand},
+    {cmd::kJson, JsonCommand},
+    {cmd::kMetrics, MetricsCommand},
 };
 
 }  // namespace

@@ -30,6 +30,7 @@ constexpr CommandTableEntry kCommandTable[] = {
     {CommandId(4, 0x35), 0x0091, "-fwombra"},   {CommandId(4, 0x36), 0x00D1, "-ufwombra"},
     {CommandId(6, 0x37), 0x0000, "-detectfw"},  {CommandId(6, 0x38), 0x0000, "-detectbsd"},
     {CommandId(1, 0x39), 0x0000, "-ombramode"}, {CommandId(4, 0x41), 0x0001, "-clear"},
+    {CommandId(1, 0x42), 0x0000, "-json"},      {CommandId(8, 0x43), 0x0021, "-metrics"},
     {CommandId(0, 0x00), 0x0000, "INVALID"},
 };
 

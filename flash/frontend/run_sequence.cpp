@@ -8,6 +8,7 @@
 #include "flash/base/file_table.h"
 #include "flash/base/memory.h"
 #include "flash/base/messages.h"
+#include "flash/base/run_report.h"
 #include "flash/frontend/command_file.h"
 #include "flash/frontend/option_table.h"
 #include "flash/frontend/parser.h"
@@ -25,6 +26,21 @@ void PrintBanner() {
     MessageShow("\n    Tessel Version %s (%s) \n", kTesselVersion, kTesselDate);
     MessageShow("    Copyright (c) 2006-2012 Kelmar Corporation. All rights reserved.\n");
     MessageShow("\n %s\n\n", kStars);
+}
+
+// The report must own standard output before the banner, so -json is looked for before anything
+// runs: among the arguments, or among the tokens of a command file given alone.
+bool JsonRequested(uint16_t argumentCount, const char* const* arguments) {
+    for (uint16_t i = 1; i < argumentCount; ++i) {
+        if (LookupOption(arguments[i]) == cmd::kJson) return true;
+    }
+    if (argumentCount != 2 || arguments[1][0] != '@' || arguments[1][1] == '\0') return false;
+    static CommandFileTokens tokens;
+    if (LoadCommandFile(arguments[1] + 1, &tokens) != CommandFileLoad::kOk) return false;
+    for (int k = 0; k < tokens.count; ++k) {
+        if (LookupOption(tokens.tokens[k]) == cmd::kJson) return true;
+    }
+    return false;
 }
 
 uint8_t ParseAndRunCommandFile(const char* name) {
@@ -71,7 +87,9 @@ EnumerationResult EnumerationStep(bool palReady) {
 
 uint8_t RunStep(uint16_t argumentCount, const char* const* arguments, bool palReady,
                 EnumerationResult adapters) {
+    if (JsonRequested(argumentCount, arguments)) ReportStart();
     PrintBanner();
+    ReportKeepLines();
     ResetRunState();
     uint8_t result;
     if (!palReady) {
@@ -97,5 +115,7 @@ int TesselMain(int argc, const char* const* argv) {
     const bool palReady = StartupStep();
     const EnumerationResult adapters = EnumerationStep(palReady);
     const uint8_t result = RunStep(static_cast<uint16_t>(argc), argv, palReady, adapters);
-    return result ? 0 : 1;
+    const int exitStatus = result ? 0 : 1;
+    ReportFinish("tessel", kTesselVersion, kTesselDate, exitStatus);
+    return exitStatus;
 }

@@ -6,6 +6,7 @@
 #include "flash/base/command_list.h"
 #include "flash/base/memory.h"
 #include "flash/base/messages.h"
+#include "flash/base/run_report.h"
 #include "flash/images/bios_rom_chain.h"
 #include "flash/images/firmware_image.h"
 #include "flash/images/image_transfer.h"
@@ -125,6 +126,17 @@ bool LinkMatches(uint32_t code, uint8_t rate, bool* validCode) {
 
 }  // namespace
 
+void WritePhyLink(JsonWriter* out, unsigned phy, uint8_t rate) {
+    out->BeginObject();
+    out->Key("phy");
+    out->Number(phy);
+    out->Key("link_rate");
+    out->Number(rate);
+    out->Key("link");
+    out->String(LinkRateName(rate));
+    out->EndObject();
+}
+
 uint32_t ParseVersionText(const char* text) {
     uint32_t result = 0;
     unsigned parts = 0;
@@ -236,8 +248,17 @@ int TestLinkStateAllCommand(uint32_t handle, uint16_t* iocStatus, uint32_t* iocL
         MessageAt(kLevelReport, "\tTest Link State All FAILED!\n\n");
         return 0;
     }
-    for (unsigned phy = 0; phy < page.PhyCount(); ++phy)
-        MessageAt(kLevelReport, "\tPhy %u: %s\n", phy, LinkRateName(page.NegotiatedLinkRate(phy)));
+    JsonWriter* facts = ReportFacts();
+    if (facts) {
+        facts->Key("phys");
+        facts->BeginArray();
+    }
+    for (unsigned phy = 0; phy < page.PhyCount(); ++phy) {
+        const uint8_t rate = page.NegotiatedLinkRate(phy);
+        MessageAt(kLevelReport, "\tPhy %u: %s\n", phy, LinkRateName(rate));
+        if (facts) WritePhyLink(facts, phy, rate);
+    }
+    if (facts) facts->EndArray();
     MessageAt(kLevelReport, "\n");
     MessageAt(kLevelReport, "\tTest Link State All PASSED!\n\n");
     return 1;
@@ -257,6 +278,10 @@ int TestLinkStateCommand(uint32_t handle, uint16_t* iocStatus, uint32_t* iocLogI
     } else {
         bool validCode = false;
         passed = LinkMatches(code, page.NegotiatedLinkRate(phy), &validCode);
+        if (JsonWriter* facts = ReportFacts()) {
+            facts->Key("phy");
+            WritePhyLink(facts, phy, page.NegotiatedLinkRate(phy));
+        }
         if (!validCode)
             MessageAt(kLevelError, "\tERROR: Link Rate code specified is not valid!\n\n");
     }

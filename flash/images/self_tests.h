@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/json_writer.h"
+
 inline constexpr uint32_t kInvalidVersionText = 0xFFFFFFFF;
 
 // "a.b.c.d", four decimal parts (a-f and A-F count as digits 10 to 15), each cut to its low 8
@@ -16,6 +18,9 @@ uint32_t ParseVersionText(const char* text);
 
 // "Link Down", "1.5 Gbps", "3.0 Gbps" or "Unknown!" for a PHY's negotiated link rate.
 const char* LinkRateName(uint8_t rate);
+
+// {"phy": n, "link_rate": code, "link": its name}
+void WritePhyLink(JsonWriter* out, unsigned phy, uint8_t rate);
 
 // SAS IO unit page 0 as read from the controller (current copy), released with the object.
 class SasIoUnitPage0 {

@@ -3,6 +3,7 @@
 #include "flash/base/command_list.h"
 #include "flash/base/file_table.h"
 #include "flash/base/messages.h"
+#include "flash/base/run_report.h"
 #include "flash/images/firmware_image.h"
 #include "flash/images/image_transfer.h"
 
@@ -21,7 +22,13 @@ int CommandFileSlot() {
 bool WriteCommandFile(const uint8_t* data, size_t length) {
     const int slot = CommandFileSlot();
     if (slot == 0) return false;
-    if (FileSlotWrite(slot, static_cast<uint32_t>(length), data)) return true;
+    if (FileSlotWrite(slot, static_cast<uint32_t>(length), data)) {
+        if (JsonWriter* facts = ReportFacts()) {
+            facts->Key("bytes");
+            facts->Number(static_cast<int64_t>(length));
+        }
+        return true;
+    }
     FileSlotTruncate(slot);
     return false;
 }

@@ -50,9 +50,20 @@ struct ReplyStatusFault {
     uint32_t iocLogInfo = 0;
 };
 
+// What a firmware does wrong once a hard reset has started it (the firmware region's FWVersion
+// names it): it faults at boot, or it loses a PHY's link (every PHY without one named).
+enum class FirmwareFaultEffect : uint8_t { kFault, kLinkLost };
+
+struct FirmwareFault {
+    uint32_t fwVersion = 0;
+    FirmwareFaultEffect effect = FirmwareFaultEffect::kFault;
+    std::optional<uint8_t> phy;
+};
+
 struct Faults {
     std::vector<IoctlFailure> failingIoctls;
     std::vector<ReplyStatusFault> replyStatuses;
+    std::vector<FirmwareFault> firmwareFaults;
     bool downloadWritesNothing = false;
     bool uploadCorrupt = false;
     bool failReset = false;

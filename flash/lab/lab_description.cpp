@@ -227,6 +227,38 @@ bool AddReplyStatus(std::string_view value, ControllerDescription* description, 
     return true;
 }
 
+// firmware_fault = <FWVersion> fault | <FWVersion> link_lost [phy=<n>]
+bool AddFirmwareFault(std::string_view value, ControllerDescription* description,
+                      std::string* why) {
+    std::vector<std::string_view> words = SplitBlanks(value);
+    FirmwareFault fault;
+    uint64_t number = 0;
+    if (words.size() < 2 || !ParseNumber(words[0], 0xFFFFFFFF, &number)) {
+        *why = "expected a FWVersion, then fault or link_lost";
+        return false;
+    }
+    fault.fwVersion = static_cast<uint32_t>(number);
+    constexpr std::string_view kPhyField = "phy=";
+    if (words[1] == "fault" && words.size() == 2) {
+        fault.effect = FirmwareFaultEffect::kFault;
+    } else if (words[1] == "link_lost" && words.size() <= 3) {
+        fault.effect = FirmwareFaultEffect::kLinkLost;
+        if (words.size() == 3) {
+            if (!words[2].starts_with(kPhyField) ||
+                !ParseNumber(words[2].substr(kPhyField.size()), 0xFF, &number)) {
+                *why = "\"" + std::string(words[2]) + "\" is not phy=<number up to 255>";
+                return false;
+            }
+            fault.phy = static_cast<uint8_t>(number);
+        }
+    } else {
+        *why = "expected fault, or link_lost with an optional phy=<n>";
+        return false;
+    }
+    description->faults.firmwareFaults.push_back(fault);
+    return true;
+}
+
 using C = ControllerDescription;
 
 constexpr KeyRule<C> kControllerKeys[] = {
@@ -260,6 +292,7 @@ constexpr KeyRule<C> kControllerKeys[] = {
     {"download_writes_nothing", SetFaultFlag<&Faults::downloadWritesNothing>},
     {"upload_corrupt", SetFaultFlag<&Faults::uploadCorrupt>},
     {"fail_reset", SetFaultFlag<&Faults::failReset>},
+    {"firmware_fault", AddFirmwareFault, true},
 };
 
 bool SetDriverModule(std::string_view value, Machine* machine, std::string* why) {

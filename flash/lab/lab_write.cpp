@@ -89,6 +89,16 @@ std::string FormatControllerDescription(const ControllerDescription& d, std::str
     if (d.faults.downloadWritesNothing) line("download_writes_nothing", "yes");
     if (d.faults.uploadCorrupt) line("upload_corrupt", "yes");
     if (d.faults.failReset) line("fail_reset", "yes");
+    for (const FirmwareFault& fault : d.faults.firmwareFaults) {
+        std::string value = Hex(fault.fwVersion, 8);
+        if (fault.effect == FirmwareFaultEffect::kFault) {
+            value += " fault";
+        } else {
+            value += " link_lost";
+            if (fault.phy) value += " phy=" + std::to_string(*fault.phy);
+        }
+        line("firmware_fault", value);
+    }
     return text;
 }
 

@@ -10,8 +10,10 @@
 #include <string_view>
 #include <vector>
 
+#include "common/json_writer.h"
 #include "tools/image_builder/cli_options.h"
 #include "tools/image_builder/image_builder.h"
+#include "tools/image_builder/image_info_json.h"
 
 namespace {
 
@@ -486,24 +488,65 @@ int RunVpd(const char* name, int argc, char** argv) {
     return WriteOutput(name, args.out, vpd);
 }
 
-// `info` takes no options, only the files to describe.
-struct NoArgs {};
+// `info` takes the files to describe, and --json for the machine-readable form.
+struct InfoArgs {
+    bool json = false;
+};
+
+constexpr Option<InfoArgs> kInfoOptions[] = {
+    {"json", nullptr, "describe the files as one JSON document (the schema tessel ships)",
+     SetFlag<&InfoArgs::json>},
+};
 
 int RunInfo(const char* name, int argc, char** argv) {
     std::vector<std::string> files;
-    NoArgs none;
-    if (int status = ParseOptions<NoArgs>(name, argc, argv, {}, none, &files)) return status;
+    InfoArgs args;
+    if (int status = ParseOptions<InfoArgs>(name, argc, argv, kInfoOptions, args, &files))
+        return status;
     if (files.empty()) return UsageError(name, "give the file to describe");
     int status = 0;
+    JsonWriter described;
+    described.BeginArray();
     for (const std::string& file : files) {
         Bytes bytes;
-        if (!ReadFile(file, &bytes)) {
+        const bool read = ReadFile(file, &bytes);
+        if (!read) {
             std::fprintf(stderr, "tessel-image info: cannot read %s\n", file.c_str());
             status = kExitFailure;
+        }
+        if (args.json) {
+            described.BeginObject();
+            described.Key("path");
+            described.String(file.data(), file.size());
+            described.Key("readable");
+            described.Bool(read);
+            if (read)
+                imgb::WriteImageFacts(&described, imgb::ReadImageFacts(bytes.data(), bytes.size()));
+            described.EndObject();
             continue;
         }
+        if (!read) continue;
         if (files.size() > 1) std::printf("%s:\n", file.c_str());
         std::fputs(imgb::DescribeImage(bytes.data(), bytes.size()).c_str(), stdout);
+    }
+    described.EndArray();
+    if (args.json) {
+        JsonWriter document;
+        document.BeginObject();
+        document.Key("format");
+        document.String("tessel-output");
+        document.Key("format_version");
+        document.Number(1);
+        document.Key("program");
+        document.String("tessel-image");
+        document.Key("command");
+        document.String("info");
+        document.Key("exit_status");
+        document.Number(status);
+        document.Key("files");
+        document.Value(described);
+        document.EndObject();
+        std::printf("%s\n", document.text().c_str());
     }
     return status;
 }

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Times a 20-host rollout: the rolling playbook against a plain shell loop that runs the same
-# tessel and tessel-image commands one host after the other. Two identical fleets of emulated
-# hosts are made, one for each; both must end with the same firmware everywhere.
+# Times a 20-host rollout through the playbook against the very same tessel and tessel-image runs
+# replayed by a plain shell loop, one host after the other; then what the backups and gates add
+# per flashed host, and what a rehearsal costs per host. Identical fleets of emulated hosts are
+# made for each run; the playbook's fleet and the loop's must end with the same firmware.
 #   integrations/ansible/tests/measure-rollout.sh [BUILD_DIR] [HOSTS] [BATCH]
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -10,69 +11,84 @@ build="$(cd "${1:-$collection/../../build/linux}" && pwd)"
 hosts="${2:-20}"
 batch="${3:-4}"
 export TESSEL_BIN="$build/bin"
-emu="$TESSEL_BIN/tessel-emu"
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 export PATH="/usr/bin:/bin:$PATH" HOME="$work/home"
 export ANSIBLE_COLLECTIONS_PATH="$work/collections" ANSIBLE_LOCAL_TEMP="$work/tmp"
 export ANSIBLE_RETRY_FILES_ENABLED=0 ANSIBLE_PIPELINING=1 ANSIBLE_FORKS="$batch" ANSIBLE_NOCOLOR=1
+export PYTHONDONTWRITEBYTECODE=1
 mkdir -p "$HOME" "$work/collections/ansible_collections/tesselkit"
 ln -s "$collection" "$work/collections/ansible_collections/tesselkit/hba"
 
-python3 "$here/fleet/fleet.py" "$work/playbook" "$hosts"
-python3 "$here/fleet/fleet.py" "$work/loop" "$hosts"
-
+for fleet in playbook record loop flashes rehearsed replicas; do
+    python3 "$here/fleet/fleet.py" "$work/$fleet" "$hosts"
+done
 now() { date +%s.%N; }
+rollout() {  # FLEET [ARGS...]: the playbook on a fleet, its output in FLEET.out
+    local fleet=$1
+    shift
+    ansible-playbook -i "$work/$fleet/inventory.yml" tesselkit.hba.rolling_update \
+        -e rollout_batch="$batch" "$@" >"$work/$fleet.out" 2>&1 ||
+        { cat "$work/$fleet.out"; exit 1; }
+}
 
 start="$(now)"
-ansible-playbook -i "$work/playbook/inventory.yml" tesselkit.hba.rolling_update \
-    -e rollout_batch="$batch" >"$work/playbook.out" 2>&1 || { cat "$work/playbook.out"; exit 1; }
+rollout playbook
 playbook="$(now)"
-
-# The runs the playbook makes on a host, in its order: the controllers (play 1), the images, the
-# controllers again (the flash module's plan), the flashes, and on a host that flashed the
-# controllers twice more (the module's check and the playbook's).
-list_controllers() {
-    "$emu" -s -listall >"$work/listing"
-    awk '/^[0-9]+ +T4/ { print $1 }' "$work/listing" | while read -r number; do
-        "$emu" -s -o -c "$(printf %x "$number")" -list -listsasadd >/dev/null || true
-    done
+# The same rollout once more, every module result printed, for the runs it made.
+ANSIBLE_STDOUT_CALLBACK=minimal rollout record
+ANSIBLE_STDOUT_CALLBACK=minimal rollout rehearsed -e rollout_rehearse=true
+replay() {  # FLEET [MODE] > script
+    python3 "$here/fleet/replay.py" "$work/$1.out" "$work/$1" "$work/$2" ${3:+"$3"}
 }
-for lab in "$work"/loop/labs/*; do
-    export TESSEL_LAB="$lab"
-    list_controllers
-    for image in "$work"/loop/bundle/*.bin; do "$TESSEL_BIN/tessel-image" info "$image" >/dev/null; done
-    list_controllers
-    flashed=0
-    # Rows: number, chip, firmware version.
-    while read -r number chip firmware; do
-        case "$chip" in
-            "T420E(B1)") image="$work/loop/bundle/T420E.bin" ;;
-            "T420(B0)") image="$work/loop/bundle/T420.bin" ;;
-            T470*) image="$work/loop/bundle/T470.bin" ;;
-            *) continue ;;
-        esac
-        if [[ "$firmware" < "01.33.00.00" ]]; then
-            "$emu" -s -c "$(printf %x "$number")" -f "$image" >/dev/null
-            flashed=1
-        fi
-    done < <(awk '/^[0-9]+ +T4/ { print $1, $2, $3 }' "$work/listing")
-    if [ "$flashed" = 1 ]; then
-        list_controllers
-        list_controllers
-    fi
-done
-loop="$(now)"
+replay record loop >"$work/loop.sh"
+replay record flashes flashes >"$work/flashes.sh"
+replay rehearsed replicas rehearsals >"$work/rehearsals.sh"
 
-same="$(cd "$work" && for f in playbook/labs/*/ioc*/regions/firmware.bin; do
-    cmp -s "$f" "loop/${f#playbook/}" || echo "$f"; done)"
-if [ -n "$same" ]; then
-    echo "measure-rollout.sh: the two fleets differ: $same" >&2
+time_of() {  # SCRIPT: seconds
+    local begin
+    begin="$(now)"
+    bash "$1"
+    awk -v b="$begin" -v e="$(now)" 'BEGIN { printf "%.2f", e - b }'
+}
+loop="$(time_of "$work/loop.sh")"
+flashes="$(time_of "$work/flashes.sh")"
+rehearsals="$(time_of "$work/rehearsals.sh")"
+start_rehearsed="$(now)"
+rollout replicas -e rollout_rehearse=true
+rehearsed="$(now)"
+# What Ansible itself costs here: one module call per host that does nothing, in the same batches.
+cat >"$work/ping.yml" <<'PLAYBOOK'
+- name: One module call per host
+  hosts: all
+  gather_facts: false
+  serial: "{{ batch }}"
+  tasks:
+    - name: Nothing but the call
+      ansible.builtin.ping:
+PLAYBOOK
+start_ping="$(now)"
+ansible-playbook -i "$work/playbook/inventory.yml" "$work/ping.yml" -e batch="$batch" >/dev/null
+ping="$(now)"
+
+differ="$(cd "$work" && for f in playbook/labs/*/ioc*/regions/firmware.bin; do
+    for other in loop flashes replicas; do cmp -s "$f" "$other/${f#playbook/}" || echo "$other/${f#playbook/}"; done
+done)"
+if [ -n "$differ" ]; then
+    echo "measure-rollout.sh: the fleets differ: $differ" >&2
     exit 1
 fi
-awk -v h="$hosts" -v b="$batch" -v s="$start" -v p="$playbook" -v l="$loop" 'BEGIN {
-    printf "%d hosts, both fleets at the same firmware afterwards\n", h
-    printf "  playbook (batches of %d): %6.1f s\n", b, p - s
-    printf "  shell loop:              %6.1f s\n", l - p
+flashed="$(grep -c '"msg": "host[0-9]*: done now' "$work/playbook.out" || true)"
+runs="$(grep -c ' >/dev/null' "$work/loop.sh")"
+awk -v h="$hosts" -v b="$batch" -v f="$flashed" -v r="$runs" -v s="$start" -v p="$playbook" \
+    -v l="$loop" -v fl="$flashes" -v re="$rehearsals" -v rs="$start_rehearsed" -v rd="$rehearsed" \
+    -v ps="$start_ping" -v pe="$ping" 'BEGIN {
+    printf "%d hosts (%d flashed), every fleet at the same firmware afterwards\n", h, f
+    printf "  playbook (1 canary, batches of %d):      %7.1f s\n", b, p - s
+    printf "  the same %d runs in a shell loop:       %7.1f s   playbook/loop %.1fx\n", r, l, (p - s) / l
+    printf "  the loop without backups and gates:     %7.1f s   backup and gates %.2f s per flashed host\n", fl, (l - fl) / f
+    printf "  playbook with the rehearsal:            %7.1f s   rehearsal %.2f s per host\n", rd - rs, ((rd - rs) - (p - s)) / h
+    printf "  the rehearsals\x27 runs in a shell loop:    %7.1f s   %.2f s per host\n", re, re / h
+    printf "  Ansible alone, one ping per host:       %7.1f s\n", pe - ps
 }'

@@ -1,17 +1,20 @@
 #!/usr/bin/env bash
-# The collection's tests, offline: the sanity tests that need no virtual environment, each
-# module's documentation and the playbook's syntax, the parser and plan tests on tessel-emu's
-# output, and the rollouts over a fleet of emulated hosts.
-#   integrations/ansible/tests/run.sh [BUILD_DIR]    (default build/linux; needs its tessel-emu and tessel-image)
+# The collection's tests, offline: the sanity tests that need no virtual environment, ansible-lint
+# at its production profile, each module's documentation and the playbook's syntax, the reader,
+# plan and gate tests on tessel-emu's output, and the rollouts over fleets of emulated hosts.
+#   integrations/ansible/tests/run.sh [BUILD_DIR]
+# (default build/linux; needs its tessel-emu, tessel-capture-emu and tessel-image)
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 collection="$(dirname "$here")"
 build="$(cd "${1:-$collection/../../build/linux}" && pwd)"
 export TESSEL_BIN="$build/bin"
-if [ ! -x "$TESSEL_BIN/tessel-emu" ] || [ ! -x "$TESSEL_BIN/tessel-image" ]; then
-    echo "run.sh: $TESSEL_BIN lacks tessel-emu or tessel-image" >&2
-    exit 1
-fi
+for program in tessel-emu tessel-capture-emu tessel-image; do
+    if [ ! -x "$TESSEL_BIN/$program" ]; then
+        echo "run.sh: $TESSEL_BIN lacks $program" >&2
+        exit 1
+    fi
+done
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
@@ -30,8 +33,14 @@ echo "=== ansible-test sanity (the tests that need no download)"
     --skip-test ansible-doc --skip-test import --skip-test pep8 --skip-test pylint \
     --skip-test validate-modules --skip-test yamllint --skip-test runtime-metadata --skip-test pslint)
 
+echo "=== ansible-lint, production profile"
+(cd "$work/collections/ansible_collections/tesselkit/hba" &&
+    NO_COLOR=1 ansible-lint --offline --profile production --nocolor)
+
 echo "=== documentation and syntax"
-for module in hba_facts:tessel:env hba_flash:images:kind:controllers:tessel:image_tool:env; do
+for module in hba_facts:tessel:env \
+    hba_flash:images:kind:controllers:tessel:image_tool:env:install_absent:backup_dir:rollback:rehearse:capture_tool:emulator \
+    hba_gate:flashed:rollback:image_tool:tessel:env; do
     name="${module%%:*}"
     doc="$(ansible-doc "tesselkit.hba.$name")"
     grep -q "^> TESSELKIT.HBA.${name^^} " <<<"$doc"
@@ -46,5 +55,5 @@ ansible-playbook --syntax-check -i localhost, tesselkit.hba.rolling_update
 echo "=== unit tests"
 (cd "$here/unit" && python3 -m unittest -v 2>&1)
 
-echo "=== the modules on an emulated host, rollouts over 20"
-(cd "$here/fleet" && python3 -m unittest -v test_modules test_rollout 2>&1)
+echo "=== the modules on an emulated host, rollouts over 20, a rehearsed one over 8"
+(cd "$here/fleet" && python3 -m unittest -v test_modules test_rollout test_rehearsal 2>&1)

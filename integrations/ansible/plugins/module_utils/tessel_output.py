@@ -1,191 +1,172 @@
 # -*- coding: utf-8 -*-
-# Parsers of what tessel and tessel-image print. They read text and return plain values; a line
-# they do not recognise raises TesselOutputError with every line of the output, so a caller never
-# acts on a guess. No Ansible import here: the unit tests load this file on its own.
+# Readers of the JSON documents tessel (-json) and tessel-image (info --json) print: format
+# version 1 of the schema the tessel package ships. They return plain values; output that is not
+# exactly one such document, or lacks a fact it should carry, raises TesselOutputError with every
+# line of the output, so a caller never acts on a guess. No Ansible import here: the unit tests
+# load this file on its own.
 
 from __future__ import absolute_import, division, print_function
 
 __metaclass__ = type
 
-import re
+import json
+
+FORMAT = "tessel-output"
+FORMAT_VERSION = 1
 
 
 class TesselOutputError(Exception):
-    """Output that does not read as the listing or description it should be."""
+    """Output that does not read as the document it should be."""
 
-    def __init__(self, what, lines, line=None):
-        detail = "%s: unexpected line %r" % (what, line) if line is not None else what
-        super(TesselOutputError, self).__init__(detail)
+    def __init__(self, what, lines):
+        super(TesselOutputError, self).__init__(what)
         self.lines = list(lines)
 
 
-SELECTED = re.compile(r"^Adapter Selected is a Kelmar SAS (?P<chip>\S+):$")
+def read_document(stdout, program="tessel"):
+    """The one document on standard output. Anything before or after it (a wrapper's notice, a
+    second document) fails: standard output belongs to the document."""
+    lines = stdout.splitlines()
+    try:
+        document = json.loads(stdout)
+    except ValueError:
+        raise TesselOutputError("%s printed no JSON document" % program, lines)
+    if (
+        not isinstance(document, dict)
+        or document.get("format") != FORMAT
+        or document.get("format_version") != FORMAT_VERSION
+        or document.get("program") != program
+    ):
+        raise TesselOutputError(
+            "%s printed no %s document of format version %d" % (program, FORMAT, FORMAT_VERSION),
+            lines,
+        )
+    return document
 
 
-# Lines every run may print around its commands: the banner, the mode and selection lines, the
-# closing lines and the error lines of a failed command.
-FRAME_LINES = (
-    re.compile(r"^ ?\*+$"),
-    re.compile(r"^Kelmar Corporation TESSEL Utility\.$"),
-    re.compile(r"^Tessel Version \S+ \(\d{4}\.\d{2}\.\d{2}\)$"),
-    re.compile(r"^Copyright \(c\) .*Kelmar Corporation\. All rights reserved\.$"),
-    re.compile(r"^Advanced Mode Set$"),
-    SELECTED,
-    re.compile(r"^Finished Processing Commands Successfully\.$"),
-    re.compile(r"^Exiting Tessel\.$"),
-    re.compile(r"^Due to error remaining commands will not be executed\.$"),
-    re.compile(r"^Unable to Process Commands\.$"),
-)
-
-NOT_OPERATIONAL = (
-    "ERROR: Selected Adapter does not have valid firmware!",
-    "Please run utility again and flash firmware.",
-)
-
-VERSION = r"\d{2,3}\.\d{2,3}\.\d{2,3}\.\d{2,3}"
-PCI_ADDRESS = r"[0-9a-f]{2}:[0-9a-f]{2}:[0-9a-f]{2}:[0-9a-f]{2}"
-SAS_ADDRESS = r"[0-9a-f]{7}-[0-9a-f]-[0-9a-f]{4}-[0-9a-f]{4}"
-
-LISTALL_HEADER = "Num   Ctlr      FW Ver     NVDATA   x86-BIOS     EFI-BSD    PCI Addr"
-
-# One -listall row. A failed upload prints dashes that run into the next column, and a region
-# without that image prints "No Image".
-LISTALL_ROW = re.compile(
-    r"^(?P<number>\d+)\s+(?P<chip>\S+)\s*"
-    r"(?:(?P<firmware>%(v)s)\s+(?P<nvdata>[0-9a-f]{2}\.[0-9a-f]{2})|-{11}\s\s-{10})\s*"
-    r"(?:(?P<bios>%(v)s)|No Image|-{11})\s*"
-    r"(?:(?P<efi>%(v)s)|No Image|-{11})\s*"
-    r"(?P<pci_address>%(p)s)$" % {"v": VERSION, "p": PCI_ADDRESS}
-)
-
-# The -list page, one row per label: the key it fills and the pattern of its value. Values that
-# tessel cannot determine read "Undetermined" or "N/A" and become None.
-LIST_FIELDS = (
-    ("Controller Number", "number", r"\d+"),
-    ("Controller", "chip", r"\S+"),
-    ("PCI Address", "pci_address", PCI_ADDRESS),
-    ("SAS Address", "sas_address", SAS_ADDRESS),
-    ("NVDATA Version (Default)", "nvdata_default", r"0x[0-9a-f]{4}"),
-    ("NVDATA Version (Persistent)", "nvdata_persistent", r"0x[0-9a-f]{4}"),
-    ("NVDATA Version (Persistant)", "nvdata_persistent", r"0x[0-9a-f]{4}"),
-    ("Product ID", "product_id", r"0x[0-9a-f]{4}"),
-    ("Firmware Version", "firmware", VERSION),
-    ("Common Boot Block Version", "cbb", r".+"),
-    ("NVDATA Vendor", "nvdata_vendor", r".{1,8}"),
-    ("NVDATA Product ID", "nvdata_product", r".{1,16}"),
-    ("BIOS Version", "bios", VERSION),
-    ("BIOS Alternate Version", "bios_alternate", VERSION),
-    ("EFI BSD Version", "efi", VERSION),
-    ("FCODE Version", "fcode", VERSION),
-)
-LIST_REQUIRED = ("number", "chip", "pci_address")
-LIST_LINE = re.compile(r"^(?P<label>[A-Za-z][A-Za-z0-9 ()]*?):\s+(?P<value>.*)$")
-LIST_ABSENT = ("Undetermined", "N/A", "Invalid CBB Image")
-LIST_FAILURES = (
-    "Firmware information could not be retrieved",
-    "BIOS information could not be retrieved",
-    "ERROR: CBB Upload Failed!",
-)
-
-SAS_LINE = re.compile(r"^The SAS Address for the controller is: (?P<sas>%s)$" % SAS_ADDRESS)
-SAS_FAILED = "ERROR: The SAS Address for the controller could not be determined."
+def commands_of(document, option):
+    return [c for c in document.get("commands", []) if c.get("option") == option]
 
 
-def body_lines(text):
-    """The lines of a run without the frame every run prints, stripped of their indentation."""
-    body = []
-    for raw in text.splitlines():
-        line = raw.strip()
-        if line and not any(p.match(line) for p in FRAME_LINES):
-            body.append(line)
-    return body
+def last_command(document, option, lines=()):
+    found = commands_of(document, option)
+    if not found:
+        raise TesselOutputError("tessel ran no %s" % option, lines)
+    return found[-1]
 
 
-def refused_selection(text):
-    """Whether tessel refused the chosen controller because it runs no valid firmware."""
-    body = body_lines(text)
-    return all(line in body for line in NOT_OPERATIONAL)
+def all_messages(document):
+    """Every line the run showed, commands first in their order, then the run's own lines."""
+    lines = []
+    for command in document.get("commands", []):
+        lines.extend(command.get("messages", []))
+    return lines + list(document.get("messages", []))
 
 
-def selected_chip(text):
-    for line in text.splitlines():
-        m = SELECTED.match(line.strip())
-        if m:
-            return m.group("chip")
-    raise TesselOutputError("tessel named no selected controller", text.splitlines())
+def failure_lines(document):
+    """The lines that say what went wrong: tessel's ERROR and FAILED lines."""
+    return [
+        line.strip() for line in all_messages(document) if "ERROR" in line or "FAILED" in line
+    ]
 
 
-def no_such_controller(text):
-    """A choice of a number beyond the list fails with nothing but the closing lines."""
-    return not body_lines(text) and "Unable to Process Commands." in text
+def refused_selection(document):
+    """Whether tessel refused the chosen controller at its operational check (a controller
+    without running firmware, in silent mode)."""
+    for command in document.get("commands", []):
+        selected = command.get("selected")
+        if selected is not None and not selected.get("accepted"):
+            return selected
+    return None
 
 
-def parse_listall(text):
-    """Rows of -listall: number, chip, firmware, nvdata, bios, efi, pci_address (None: absent)."""
-    lines = text.splitlines()
-    body = body_lines(text)
-    if LISTALL_HEADER not in body:
-        raise TesselOutputError("-listall printed no controller table", lines)
+def selection_missing(document):
+    """A choice of a number beyond the list fails without naming a controller."""
+    return any(
+        c.get("option") in ("-c", "-cpci") and c.get("result") == "failure" and "selected" not in c
+        for c in document.get("commands", [])
+    )
+
+
+def version_text(version):
+    """The version as the listings print it, None unless the image is there."""
+    if version and version.get("state") == "present":
+        return version["version"]
+    return None
+
+
+def version_state(version):
+    return version.get("state") if version else "unreadable"
+
+
+def listall_rows(document, lines=()):
+    """Rows of -listall: number, chip, firmware, nvdata, bios, efi, pci_address (None: absent or
+    unreadable) and image_states (present, no_image or unreadable of firmware, bios and efi)."""
     rows = []
-    for line in body[body.index(LISTALL_HEADER) + 1 :]:
-        if re.match(r"^-{71}$", line) or line == "ERROR: Failed to Upload Firmware!":
-            continue
-        m = LISTALL_ROW.match(line)
-        if not m:
-            raise TesselOutputError("-listall", lines, line)
-        row = m.groupdict()
-        row["number"] = int(row["number"])
-        rows.append(row)
+    for row in last_command(document, "-listall", lines).get("controllers", []):
+        rows.append(
+            dict(
+                number=row["number"],
+                chip=row["chip"],
+                pci_address=row["pci_address"]["text"],
+                firmware=version_text(row["firmware"]),
+                nvdata=row["nvdata"]["version"] if row.get("nvdata") else None,
+                bios=version_text(row["x86_bios"]),
+                efi=version_text(row["efi"]),
+                image_states=dict(
+                    firmware=version_state(row["firmware"]),
+                    bios=version_state(row["x86_bios"]),
+                    efi=version_state(row["efi"]),
+                ),
+            )
+        )
     if [r["number"] for r in rows] != list(range(1, len(rows) + 1)):
         raise TesselOutputError("-listall rows are not numbered 1 to %d" % len(rows), lines)
     return rows
 
 
-def parse_list(text):
-    """The -list page (and the -listsasadd line when it follows) of one controller.
-
-    Returns None when tessel refused the controller because it is not operational."""
-    lines = text.splitlines()
-    body = body_lines(text)
-    if refused_selection(text):
-        return None
-    page = {}
-    for line in body:
-        if line in LIST_FAILURES:
-            continue
-        sas = SAS_LINE.match(line)
-        if sas:
-            page["listsasadd"] = sas.group("sas")
-            continue
-        if line == SAS_FAILED:
-            page["listsasadd"] = None
-            continue
-        m = LIST_LINE.match(line)
-        field = m and _list_field(re.sub(r"\s+", " ", m.group("label")))
-        if not field:
-            raise TesselOutputError("-list", lines, line)
-        key, pattern = field
-        value = m.group("value")
-        if value.strip() in LIST_ABSENT:
-            page[key] = None
-        elif re.match("^(?:%s)$" % pattern, value):
-            page[key] = value
-        else:
-            raise TesselOutputError("-list", lines, line)
-    missing = [k for k in LIST_REQUIRED if k not in page]
-    if missing:
-        raise TesselOutputError("-list lacks %s" % ", ".join(missing), lines)
-    page["number"] = int(page["number"])
-    for _label, key, _pattern in LIST_FIELDS:
-        page.setdefault(key, None)
-    return page
+def _stripped(text):
+    return text.strip() if text is not None else None
 
 
-def _list_field(label):
-    for name, key, pattern in LIST_FIELDS:
-        if name == label:
-            return key, pattern
-    return None
+def controller_page(document, lines=()):
+    """The -list page of one controller, with the -listsasadd address when it ran."""
+    page = last_command(document, "-list", lines).get("controller")
+    if page is None:
+        raise TesselOutputError("-list named no controller", lines)
+    sas = page["sas_address"]
+    entry = dict(
+        number=page["number"],
+        chip=page["chip"],
+        pci_address=page["pci_address"]["text"],
+        sas_address=sas["text"] if sas else None,
+        product_id="0x%04x" % page["product_id"] if page["product_id"] is not None else None,
+        nvdata_default=(
+            "0x%04x" % page["nvdata_default"] if page["nvdata_default"] is not None else None
+        ),
+        nvdata_persistent=(
+            "0x%04x" % page["nvdata_persistent"] if page["nvdata_persistent"] is not None else None
+        ),
+        firmware=version_text(page["firmware"]),
+        cbb=page["cbb"]["version"] if page["cbb"] and page["cbb"]["state"] == "present" else None,
+        nvdata_vendor=_stripped(page["nvdata_vendor"]),
+        nvdata_product=_stripped(page["nvdata_product"]),
+        bios=version_text(page["x86_bios"]),
+        bios_alternate=version_text(page["bios_alternate"]),
+        efi=version_text(page["efi"]),
+        fcode=version_text(page["fcode"]),
+    )
+    listed = commands_of(document, "-listsasadd")
+    if listed and "sas_address" in listed[-1]:
+        address = listed[-1]["sas_address"]
+        if (address["text"] if address else None) != entry["sas_address"]:
+            raise TesselOutputError("-listsasadd disagrees with -list", lines)
+    return entry
+
+
+def link_rates(document, lines=()):
+    """The negotiated link rate code of every PHY, from -testlsall."""
+    return [phy["link_rate"] for phy in last_command(document, "-testlsall", lines).get("phys", [])]
 
 
 def parse_version(text):
@@ -202,99 +183,50 @@ def format_version(parts):
     return "%02d.%02d.%02d.%02d" % tuple(parts)
 
 
-# Chip families by name prefix: the chip code that SeqCodeVersion carries and the PCI device ids
-# whose option ROMs belong to them.
-CHIP_FAMILIES = (
-    ("T410E", 0x040E, (0x0056, 0x0057)),
-    ("T420E", 0x040E, (0x0058, 0x0059)),
-    ("T410", 0x0410, (0x0050, 0x0051)),
-    ("T420", 0x0420, (0x0054, 0x0055)),
-    ("T470", 0x0470, (0x0060, 0x0062)),
-)
-CHIP_NAME = re.compile(r"^(?P<family>T4\d0E?)\((?P<stepping>[A-C][0-4])\)$")
-
-
-def chip_of_name(name):
-    """'T420E(B1)' -> (family 'T420E', chip code 0x040E, stepping code 0xB1, device ids)."""
-    m = CHIP_NAME.match(name or "")
-    if not m:
-        return None
-    for family, code, devices in CHIP_FAMILIES:
-        if family == m.group("family"):
-            return family, code, int(m.group("stepping"), 16), devices
-    return None
-
-
-def family_of_device(device_id):
-    for family, _code, devices in CHIP_FAMILIES:
-        if device_id in devices:
-            return family
-    return None
-
-
-INFO_FIRMWARE = re.compile(r"^firmware image, \d+ bytes$")
-INFO_ROM = re.compile(r"^PCI expansion ROM chain, \d+ bytes$")
-INFO_FW_VERSION = re.compile(r"^FWVersion\s+0x[0-9A-F]{8} \((?P<v>%s)\)$" % VERSION)
-INFO_SEQ = re.compile(
-    r"^SeqCodeVersion\s+0x(?P<seq>[0-9A-F]{6}) \((?:chip code 0x(?P<code>[0-9A-F]{4}), "
-    r"stepping 0x(?P<stepping>[0-9A-F]{2})|fits a T470 of every revision)\)$"
-)
-INFO_CHECKSUM = re.compile(r"^checksum\s+0x[0-9A-F]{8} \(word sum zero: valid\)$")
-INFO_ROM_IMAGE = re.compile(
-    r"^at 0x[0-9A-F]{6} (?P<type>x86 BIOS|EFI|FCODE), vendor 0x[0-9A-F]{4} "
-    r"device 0x(?P<device>[0-9A-F]{4}), length 0x[0-9A-F]+, checksum (?P<sum>valid|INVALID)$"
-)
-INFO_ROM_VERSION = re.compile(r"^structure revision \d+, .*\(version (?P<v>\d+\.\d+\.\d+\.\d+)\)")
-
-
-def parse_image_info(text):
-    """What `tessel-image info FILE` says of one file, as the flash module needs it.
+def image_files(document, lines=()):
+    """What `tessel-image info --json` says of each file, as the flash module needs it.
 
     Firmware: kind 'firmware', version, chip code and stepping (None for a T470 image that fits
-    every revision). Option ROM: kind 'bios', the first image's type ('x86' or 'efi'), its
-    device id and version. Anything else, or a file the tool reports as broken, raises."""
-    lines = text.splitlines()
-    body = [line.strip() for line in lines if line.strip()]
-    if body and INFO_FIRMWARE.match(body[0]):
-        return _firmware_info(body, lines)
-    if body and INFO_ROM.match(body[0]):
-        return _rom_info(body, lines)
-    raise TesselOutputError(
-        "tessel-image describes neither a firmware image nor an option ROM", lines
-    )
-
-
-def _firmware_info(body, lines):
-    info = {"kind": "firmware"}
-    if not any(INFO_CHECKSUM.match(line) for line in body):
-        raise TesselOutputError("the firmware image's word sum is not zero", lines)
-    for line in body:
-        m = INFO_FW_VERSION.match(line)
-        if m:
-            info["version"] = m.group("v")
-        m = INFO_SEQ.match(line)
-        if m:
-            info["seq_code"] = int(m.group("seq"), 16)
-            info["chip_code"] = int(m.group("code"), 16) if m.group("code") else 0x0470
-            info["stepping"] = int(m.group("stepping"), 16) if m.group("stepping") else None
-    if "version" not in info or "seq_code" not in info:
-        raise TesselOutputError("tessel-image gave no FWVersion or SeqCodeVersion", lines)
-    return info
-
-
-def _rom_info(body, lines):
-    first = INFO_ROM_IMAGE.match(body[1]) if len(body) > 2 else None
-    version = INFO_ROM_VERSION.match(body[2]) if first else None
-    if not first or not version:
-        raise TesselOutputError("tessel-image", lines, body[1] if len(body) > 1 else None)
-    if first.group("sum") != "valid":
-        raise TesselOutputError("the option ROM's checksum is not valid", lines)
-    rom_type = {"x86 BIOS": "x86", "EFI": "efi"}.get(first.group("type"))
-    if rom_type is None:
-        raise TesselOutputError("an FCODE image has no version tessel lists", lines)
-    return {
-        "kind": "bios",
-        "rom_type": rom_type,
-        "device_id": int(first.group("device"), 16),
-        "version": format_version(parse_version(version.group("v"))),
-    }
+    every revision), word_sum_zero. Option ROM chain: kind 'bios', the first image's type ('x86',
+    'efi' or another), its device id and version, and whether every image's checksum holds.
+    Boot services regions (the BIOS backups) read the same. Anything else: kind 'other'."""
+    described = []
+    for entry in document.get("files", []):
+        info = dict(path=entry["path"], size=entry.get("size", 0))
+        if not entry.get("readable"):
+            info["kind"] = "unreadable"
+        elif entry.get("kind") == "firmware":
+            fw = entry["firmware"]
+            info.update(
+                kind="firmware",
+                version=fw["fw_version"]["version"],
+                seq_code=fw["seq_code_version"],
+                chip_code=0x0470 if fw["any_t470_revision"] else fw["chip_code"],
+                stepping=fw["stepping"],
+                word_sum_zero=fw["word_sum_zero"],
+                chain_whole=fw["chain_end"] == "end"
+                and all(e["checksum_valid"] for e in fw["extended_images"]),
+            )
+        elif entry.get("kind") == "rom_chain":
+            images = entry["rom_chain"]["images"]
+            first = images[0] if images else {}
+            info.update(
+                kind="bios",
+                rom_type={"x86 BIOS": "x86", "EFI": "efi"}.get(first.get("type_name"), "other"),
+                device_id=first.get("device_id"),
+                version=first["version"]["version"] if first.get("pci_data_structure") else None,
+                checksums_valid=bool(images)
+                and all(i.get("pci_data_structure") and i.get("checksum_valid") for i in images),
+                roms=[
+                    dict(
+                        rom_type={"x86 BIOS": "x86", "EFI": "efi"}.get(i.get("type_name"), "other"),
+                        device_id=i.get("device_id"),
+                        version=i["version"]["version"] if i.get("pci_data_structure") else None,
+                    )
+                    for i in images
+                ],
+            )
+        else:
+            info["kind"] = "other"
+        described.append(info)
+    return described

@@ -10,10 +10,11 @@ DOCUMENTATION = r"""
 module: hba_facts
 short_description: Gathers the SAS controllers of a host as tessel lists them
 description:
-  - Runs C(tessel -s -listall), then C(tessel -s -o -c N -list -listsasadd) for every controller,
-    and returns one entry per controller.
-  - Output that does not read as these listings fails the module with tessel's lines; no value is
-    ever guessed.
+  - Runs C(tessel -s -json -listall), then C(tessel -s -json -o -c N -list -listsasadd) for every
+    controller, and returns one entry per controller, read from tessel's JSON documents.
+  - Standard output that is not exactly one tessel document (format version 1 of the schema the
+    tessel package ships), or that lacks a fact the listing must carry, fails the module with
+    tessel's lines; no value is ever guessed.
   - A controller that tessel refuses to select because it runs no valid firmware is returned with
     C(operational=false) and the values C(-listall) could still read.
 version_added: "1.0.0"
@@ -77,6 +78,12 @@ controllers:
       description: Segment, bus, device and function in hexadecimal.
       type: str
       sample: "00:05:00:00"
+    image_states:
+      description:
+        - For firmware, bios and efi - C(present), C(no_image) (the region holds none) or
+          C(unreadable) (the region could not be read).
+      type: dict
+      sample: {firmware: present, bios: no_image, efi: present}
     sas_address:
       description: SAS address as tessel prints it.
       type: str
@@ -110,8 +117,13 @@ controllers:
     fcode:
       description: FCODE version, null when absent.
       type: str
+commands:
+  description: Every run of tessel, in order - argv and rc.
+  returned: always
+  type: list
+  elements: dict
 stdout_lines:
-  description: Tessel's lines of the run that could not be read.
+  description: Tessel's lines of the run that failed, or the output that could not be read.
   returned: failure
   type: list
   elements: str
@@ -129,12 +141,16 @@ from ansible_collections.tesselkit.hba.plugins.module_utils.tessel_run import (
 
 def main():
     module = AnsibleModule(argument_spec=dict(COMMON_ARGUMENT_SPEC), supports_check_mode=True)
+    tessel = Tessel(module)
     try:
-        controllers = Tessel(module).controllers()
+        controllers = tessel.controllers()
     except (TesselOutputError, TesselRunError) as error:
-        fail_with(module, error)
+        fail_with(module, error, commands=tessel.log)
     module.exit_json(
-        changed=False, controllers=controllers, ansible_facts=dict(tessel_controllers=controllers)
+        changed=False,
+        controllers=controllers,
+        commands=tessel.log,
+        ansible_facts=dict(tessel_controllers=controllers),
     )
 
 

@@ -91,7 +91,7 @@ def set_key(conf, key, value):
         f.write("\n".join(lines) + "\n")
 
 
-def make_lab(emu, tool, lab, changes, fault=None):
+def make_lab(emu, tool, lab, changes, faults=()):
     run([emu, "-s", "-ver"], env=dict(os.environ, TESSEL_LAB=lab))  # creates the default lab
     for ioc, change in changes.items():
         path = os.path.join(lab, ioc)
@@ -105,32 +105,28 @@ def make_lab(emu, tool, lab, changes, fault=None):
         for region in ("firmware.bin", "backup.bin"):
             run(["cp", image, os.path.join(path, "regions", region)])
         os.remove(image)
-    if fault:
-        ioc, key, value = fault
+    for ioc, key, value in faults:
         set_key(os.path.join(lab, ioc, "controller.conf"), key, value)
 
 
-def make_fleet(
-    root,
-    emu,
-    tool,
-    hosts,
-    faulty=None,
-    variants=VARIANTS,
-    fault=("ioc2", "download_writes_nothing", "yes"),
-):
+def make_fleet(root, emu, tool, hosts, faults=None, variants=VARIANTS):
     """Labs under root/labs, the bundle under root/bundle, root/inventory.yml. Host i (from 1)
-    takes variant (i - 1) modulo their count; the faulty host the stock lab with the fault."""
+    takes variant (i - 1) modulo their count; faults maps a host to the stock lab with those
+    (ioc, key, value) lines. Each host keeps its backups in root/backups/<host>."""
     bundle = make_bundle(tool, os.path.join(root, "bundle"))
+    faults = faults or {}
     hostvars = {}
     for i in range(1, hosts + 1):
         name = "host%02d" % i
         lab = os.path.join(root, "labs", name)
-        if name == faulty:
-            make_lab(emu, tool, lab, {}, fault)
+        if name in faults:
+            make_lab(emu, tool, lab, {}, faults[name])
         else:
             make_lab(emu, tool, lab, variants[(i - 1) % len(variants)][1])
-        hostvars[name] = {"tessel_env": {"TESSEL_LAB": lab}}
+        hostvars[name] = {
+            "tessel_env": {"TESSEL_LAB": lab},
+            "rollout_backup_dir": os.path.join(root, "backups", name),
+        }
     fleet = {
         "hosts": hostvars,
         "vars": {
@@ -138,6 +134,8 @@ def make_fleet(
             "ansible_python_interpreter": "/usr/bin/python3",
             "tessel_path": emu,
             "tessel_image_tool": tool,
+            "tessel_capture_tool": emu.replace("tessel-emu", "tessel-capture-emu"),
+            "tessel_emulator": emu,
             "rollout_images": bundle,
         },
     }

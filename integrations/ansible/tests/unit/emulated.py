@@ -43,6 +43,17 @@ class Lab(object):
     def tessel(self, *args):
         return run([EMU] + list(args), env=dict(os.environ, TESSEL_LAB=self.path))
 
+    def document(self, *args):
+        """(exit status, standard output) of a silent -json run: the document alone."""
+        done = subprocess.run(
+            [EMU, "-s", "-json"] + list(args),
+            env=dict(os.environ, TESSEL_LAB=self.path),
+            stdin=subprocess.DEVNULL,
+            stdout=subprocess.PIPE,
+            stderr=subprocess.DEVNULL,
+        )
+        return done.returncode, done.stdout.decode()
+
     def set_key(self, ioc, key, value):
         conf = os.path.join(self.path, ioc, "controller.conf")
         with open(conf) as f:
@@ -66,6 +77,11 @@ def image(directory, name, *args):
     return path
 
 
-def describe(path):
-    status, text = run([IMAGE_TOOL, "info", path])
-    return text
+def describe(*paths):
+    """Standard output of tessel-image info --json."""
+    done = subprocess.run(
+        [IMAGE_TOOL, "info", "--json"] + list(paths),
+        stdout=subprocess.PIPE,
+        stderr=subprocess.DEVNULL,
+    )
+    return done.stdout.decode()

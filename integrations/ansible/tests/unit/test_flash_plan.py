@@ -3,11 +3,15 @@
 # that tessel-image built and described.
 
 import os
+import subprocess
 import unittest
 
 import emulated
 from ansible_collections.tesselkit.hba.plugins.module_utils.flash_plan import PlanError, make_plan
-from ansible_collections.tesselkit.hba.plugins.module_utils.tessel_output import parse_image_info
+from ansible_collections.tesselkit.hba.plugins.module_utils.tessel_output import (
+    image_files,
+    read_document,
+)
 from ansible_collections.tesselkit.hba.plugins.module_utils.tessel_run import Tessel, TesselRunError
 
 
@@ -18,8 +22,14 @@ class EmulatorModule(object):
         self.params = {"tessel": emulated.EMU, "env": {"TESSEL_LAB": lab.path}}
 
     def run_command(self, command, environ_update=None):
-        status, text = emulated.run(command, env=dict(os.environ, **environ_update))
-        return status, text, ""
+        done = subprocess.run(
+            command,
+            env=dict(os.environ, **environ_update),
+            stdin=subprocess.DEVNULL,
+            stdout=subprocess.PIPE,
+            stderr=subprocess.PIPE,
+        )
+        return done.returncode, done.stdout.decode(), done.stderr.decode()
 
 
 def numbers(entries, **match):
@@ -64,16 +74,17 @@ class GatherTest(unittest.TestCase):
         self.assertEqual(
             (controllers[0]["pci_address"], controllers[0]["firmware"]), ("00:02:00:00", None)
         )
-        # With no controller left to list from, the refusals are all there is to report.
+        # With no controller left to list from, the refusals are all there is to report; each
+        # names its PCI address.
         for ioc in ("ioc2", "ioc5"):
             self.lab.set_key(ioc, "ioc_state", "reset")
         controllers = self.tessel.controllers()
         self.assertEqual(
             [(c["number"], c["chip"], c["operational"], c["pci_address"]) for c in controllers],
             [
-                (1, "T420E(B1)", False, None),
-                (2, "T420(B0)", False, None),
-                (3, "T470(C0)", False, None),
+                (1, "T420E(B1)", False, "00:02:00:00"),
+                (2, "T420(B0)", False, "00:05:00:00"),
+                (3, "T470(C0)", False, "00:0a:00:00"),
             ],
         )
 
@@ -86,6 +97,22 @@ class GatherTest(unittest.TestCase):
         self.assertEqual(caught.exception.rc, 1)
         self.assertIn("-c 2 -list -listsasadd ended with status 1", str(caught.exception))
         self.assertIn("SAS Address:               \t\tUndetermined", caught.exception.lines)
+
+    def test_snapshots_come_with_the_listing(self):
+        # SAS IO unit page 0 refuses to be read: -testlsall fails, the listing is asked again.
+        self.lab.set_key(
+            "ioc0", "reply_status", "function=0x04 page_type=0x0f ext_page_type=0x10 status=0x0022"
+        )
+        snapshots = {}
+        controllers = self.tessel.controllers(snapshots)
+        self.assertEqual([c["firmware"] for c in controllers],
+                         ["01.32.00.00", "01.29.00.00", "01.32.00.00"])
+        self.assertEqual(
+            (snapshots[1]["phys"], snapshots[1]["firmware"], snapshots[1]["sas_address"]),
+            (None, "01.32.00.00", "5000abc-0-0000-0100"),
+        )
+        self.assertEqual(snapshots[2]["phys"], [8, 8, 9, 9, 1, 0, 0, 0])
+        self.assertEqual(snapshots[2], self.tessel.snapshot(2))
 
 
 class PlanTest(unittest.TestCase):
@@ -137,7 +164,8 @@ class PlanTest(unittest.TestCase):
         cls.images = {}
         for name, args in made.items():
             path = emulated.image(cls.lab.root, name, *args)
-            cls.images[name] = dict(parse_image_info(emulated.describe(path)), path=path)
+            described = image_files(read_document(emulated.describe(path), program="tessel-image"))
+            cls.images[name] = dict(described[0], path=path)
 
     @classmethod
     def tearDownClass(cls):
@@ -183,6 +211,19 @@ class PlanTest(unittest.TestCase):
             current="01.29.00.00", target="01.31.00.00", image=self.images["t420-1.31"]["path"]
         )
         self.assertEqual(to_flash, [want])
+
+    def test_regions_that_hold_no_image_get_one_only_when_asked(self):
+        states = dict(firmware="present", bios="no_image", efi="unreadable")
+        bare = [dict(c, bios=None, efi=None, image_states=states) for c in self.controllers]
+        cases = [
+            (False, [], [(1, "chip"), (2, "absent"), (2, "unreadable"), (3, "chip")]),
+            (True, [(2, "bios")], [(1, "chip"), (2, "unreadable"), (3, "chip")]),
+        ]
+        for install_absent, flashed, kept in cases:
+            to_flash, left = make_plan(
+                bare, [self.images["x86-7.22"], self.images["efi-2.0.1.0"]], ["all"], install_absent
+            )
+            self.assertEqual((numbers(to_flash), numbers(left)), (flashed, kept), install_absent)
 
     def test_selections_that_name_nothing_and_controllers_not_operational(self):
         for selectors, message in ((["7"], "no controller is 7"), (["bus5"], "neither 'all'")):

@@ -1,174 +1,127 @@
 # -*- coding: utf-8 -*-
-# The listing and description parsers on what tessel-emu and tessel-image print right now.
+# The readers of tessel's and tessel-image's JSON documents, on what tessel-emu and tessel-image
+# print right now.
 
+import json
 import unittest
 
 import emulated
 from ansible_collections.tesselkit.hba.plugins.module_utils.tessel_output import (
     TesselOutputError,
-    no_such_controller,
-    parse_image_info,
-    parse_list,
-    parse_listall,
+    controller_page,
+    image_files,
+    link_rates,
+    listall_rows,
+    read_document,
     refused_selection,
-    selected_chip,
+    selection_missing,
 )
 
+PRESENT = dict(firmware="present", bios="present", efi="present")
 DEFAULT_ROWS = [
-    dict(
-        number=1,
-        chip="T420E(B1)",
-        firmware="01.32.00.00",
-        nvdata="2d.03",
-        bios="07.21.00.03",
-        efi="02.03.00.01",
-        pci_address="00:02:00:00",
-    ),
-    dict(
-        number=2,
-        chip="T420(B0)",
-        firmware="01.29.00.00",
-        nvdata="2b.01",
-        bios="07.19.00.00",
-        efi="02.00.01.00",
-        pci_address="00:05:00:00",
-    ),
-    dict(
-        number=3,
-        chip="T470(C0)",
-        firmware="01.32.00.00",
-        nvdata="2d.03",
-        bios="07.21.00.03",
-        efi="02.03.00.01",
-        pci_address="00:0a:00:00",
-    ),
+    dict(number=1, chip="T420E(B1)", firmware="01.32.00.00", nvdata="2d.03", bios="07.21.00.03",
+         efi="02.03.00.01", pci_address="00:02:00:00", image_states=PRESENT),
+    dict(number=2, chip="T420(B0)", firmware="01.29.00.00", nvdata="2b.01", bios="07.19.00.00",
+         efi="02.00.01.00", pci_address="00:05:00:00", image_states=PRESENT),
+    dict(number=3, chip="T470(C0)", firmware="01.32.00.00", nvdata="2d.03", bios="07.21.00.03",
+         efi="02.03.00.01", pci_address="00:0a:00:00", image_states=PRESENT),
 ]
 
 
-class ListingTest(unittest.TestCase):
+class DocumentTest(unittest.TestCase):
     def setUp(self):
         self.lab = emulated.Lab()
 
     def tearDown(self):
         self.lab.remove()
 
-    def test_listall_of_the_default_lab(self):
-        status, text = self.lab.tessel("-s", "-listall")
-        self.assertEqual(status, 0, text)
-        self.assertEqual(parse_listall(text), DEFAULT_ROWS)
+    def read(self, *args):
+        status, out = self.lab.document(*args)
+        return status, read_document(out)
 
-    def test_list_and_listsasadd_of_each_controller(self):
+    def test_the_default_lab(self):
+        status, document = self.read("-listall")
+        self.assertEqual((status, listall_rows(document)), (0, DEFAULT_ROWS))
         expected = {
-            1: dict(
-                sas="5000abc-0-0000-0100", product_id="0x2204", nvdata_product="SAS T420E", cbb=None
-            ),
-            2: dict(
-                sas="5000abc-0-0000-0200", product_id="0x2202", nvdata_product="SAS T420", cbb=None
-            ),
-            3: dict(
-                sas="5000abc-0-0000-0500",
-                product_id="0x2203",
-                nvdata_product="SAS T470",
-                cbb="1.02.03.04.0005",
-            ),
+            1: ("5000abc-0-0000-0100", "0x2204", "SAS T420E", None, [9, 9, 9, 9, 0, 0, 0, 0]),
+            2: ("5000abc-0-0000-0200", "0x2202", "SAS T420", None, [8, 8, 9, 9, 1, 0, 0, 0]),
+            3: ("5000abc-0-0000-0500", "0x2203", "SAS T470", "1.02.03.04.0005", [9] * 8),
         }
-        for number, want in expected.items():
-            status, text = self.lab.tessel("-o", "-s", "-c", str(number), "-list", "-listsasadd")
-            self.assertEqual(status, 0, text)
-            page = parse_list(text)
+        for number, (sas, product_id, product, cbb, rates) in expected.items():
+            status, document = self.read("-o", "-c", str(number), "-testlsall", "-list",
+                                         "-listsasadd")
+            page = controller_page(document)
             row = DEFAULT_ROWS[number - 1]
             self.assertEqual(
-                (
-                    page["number"],
-                    page["chip"],
-                    page["pci_address"],
-                    page["firmware"],
-                    page["bios"],
-                    page["efi"],
-                ),
-                (number, row["chip"], row["pci_address"], row["firmware"], row["bios"], row["efi"]),
+                (status, page["number"], page["chip"], page["pci_address"], page["firmware"],
+                 page["bios"], page["efi"]),
+                (0, number, row["chip"], row["pci_address"], row["firmware"], row["bios"],
+                 row["efi"]),
             )
-            self.assertEqual((page["sas_address"], page["listsasadd"]), (want["sas"], want["sas"]))
-            self.assertEqual(page["product_id"], want["product_id"])
             self.assertEqual(
-                (page["nvdata_vendor"], page["nvdata_product"]), ("KELMAR", want["nvdata_product"])
+                (page["sas_address"], page["product_id"], page["nvdata_vendor"],
+                 page["nvdata_product"], page["cbb"], page["bios_alternate"], page["fcode"]),
+                (sas, product_id, "KELMAR", product, cbb, None, None),
             )
-            self.assertEqual(page["cbb"], want["cbb"])
-            self.assertEqual((page["bios_alternate"], page["fcode"]), (None, None))
+            self.assertEqual(link_rates(document), rates)
 
     def test_absent_images_and_an_unreadable_sas_address(self):
-        # An empty boot services region and a refused manufacturing page 5.
         open(self.lab.region("ioc2", "bios.bin"), "w").close()
         self.lab.set_key(
             "ioc2", "reply_status", "function=0x04 page_type=0x09 page_number=5 status=0x0022"
         )
-        status, text = self.lab.tessel("-s", "-listall")
-        self.assertEqual(parse_listall(text)[1], dict(DEFAULT_ROWS[1], bios=None, efi=None))
-        status, text = self.lab.tessel("-o", "-s", "-c", "2", "-list", "-listsasadd")
-        self.assertEqual(status, 1)
-        page = parse_list(text)
+        self.lab.set_key("ioc5", "fail_ioctl", "command ETIME function=0x12")
+        status, document = self.read("-listall")
+        rows = listall_rows(document)
+        self.assertEqual(rows[1], dict(DEFAULT_ROWS[1], bios=None, efi=None,
+                                       image_states=dict(PRESENT, bios="no_image", efi="no_image")))
+        self.assertEqual(rows[2], dict(DEFAULT_ROWS[2], firmware=None, nvdata=None, bios=None,
+                                       efi=None, image_states=dict(firmware="unreadable",
+                                                                   bios="unreadable",
+                                                                   efi="unreadable")))
+        status, document = self.read("-o", "-c", "2", "-list", "-listsasadd")
+        page = controller_page(document)
         self.assertEqual(
-            (page["sas_address"], page["firmware"], page["bios"], page["efi"]),
-            (None, "01.29.00.00", None, None),
+            (status, page["sas_address"], page["firmware"], page["bios"], page["efi"]),
+            (1, None, "01.29.00.00", None, None),
         )
 
-    def test_a_controller_without_valid_firmware(self):
+    def test_controllers_refused_or_not_there(self):
         self.lab.set_key("ioc0", "ioc_state", "fault")
-        # The listing selects controller 1 first, which tessel refuses.
-        status, text = self.lab.tessel("-s", "-listall")
-        self.assertEqual(status, 1)
-        self.assertTrue(refused_selection(text))
-        self.assertEqual(selected_chip(text), "T420E(B1)")
-        # Chosen past it, the listing shows the refused controller's columns as failed uploads.
-        status, text = self.lab.tessel("-s", "-c", "2", "-listall")
-        self.assertEqual(status, 0, text)
-        rows = parse_listall(text)
-        self.assertEqual(
-            rows[0],
-            dict(
-                number=1,
-                chip="T420E(B1)",
-                firmware=None,
-                nvdata=None,
-                bios=None,
-                efi=None,
-                pci_address="00:02:00:00",
-            ),
-        )
-        self.assertEqual(rows[1:], DEFAULT_ROWS[1:])
-        status, text = self.lab.tessel("-o", "-s", "-c", "1", "-list", "-listsasadd")
-        self.assertIsNone(parse_list(text))
-        # A choice beyond the list says nothing but the closing lines.
-        status, text = self.lab.tessel("-s", "-c", "9", "-listall")
-        self.assertEqual(
-            (status, no_such_controller(text), refused_selection(text)), (1, True, False)
-        )
+        status, document = self.read("-listall")
+        selected = refused_selection(document)
+        self.assertEqual((status, selected["number"], selected["chip"]), (1, 1, "T420E(B1)"))
+        status, document = self.read("-c", "2", "-listall")
+        self.assertEqual((status, refused_selection(document)), (0, None))
+        self.assertEqual(listall_rows(document)[0]["image_states"]["firmware"], "unreadable")
+        status, document = self.read("-c", "9", "-listall")
+        self.assertEqual((status, selection_missing(document), refused_selection(document)),
+                         (1, True, None))
 
-    def test_unreadable_output_fails_with_every_line(self):
-        status, listall = self.lab.tessel("-s", "-listall")
-        status, page = self.lab.tessel("-o", "-s", "-c", "1", "-list", "-listsasadd")
-        status, version = self.lab.tessel("-s", "-ver")
+    def test_output_that_is_not_one_document_fails_with_every_line(self):
+        status, good = self.lab.document("-ver")
+        text = self.lab.tessel("-s", "-ver")[1]
+        wrong_version = json.dumps(dict(json.loads(good), format_version=2))
         cases = [
-            (parse_listall, version, "no controller table"),
-            (parse_listall, listall.replace("00:05:00:00", "00:05:00"), "T420(B0)"),
-            (parse_listall, listall.replace("\n2   T420(B0)", "\n7   T420(B0)"), "numbered"),
-            (
-                parse_list,
-                page.replace("Firmware Version:", "Firmware Revision:"),
-                "Firmware Revision",
-            ),
-            (parse_list, page.replace("01.32.00.00", "1.32"), "1.32"),
-            (parse_list, version, "Tessel Version is"),
-            (parse_list, page.replace("Controller Number:     \t\t1\n", ""), "lacks number"),
+            (text, "tessel printed no JSON document"),
+            ("NOTICE: controller temperature sensor 2 reads 71 C\n" + good, "no JSON document"),
+            (good + good, "no JSON document"),
+            (wrong_version, "no tessel-output document of format version 1"),
+            (emulated.describe(self.lab.region("ioc0", "bios.bin")), "format version 1"),
         ]
-        for parse, text, message in cases:
+        for out, message in cases:
             with self.assertRaises(TesselOutputError) as caught:
-                parse(text)
+                read_document(out)
             self.assertIn(message, str(caught.exception))
-            self.assertEqual(caught.exception.lines, text.splitlines())
+            self.assertEqual(caught.exception.lines, out.splitlines())
+        # A document that lacks what it must carry.
+        with self.assertRaises(TesselOutputError) as caught:
+            listall_rows(read_document(good), ["line"])
+        self.assertEqual((str(caught.exception), caught.exception.lines),
+                         ("tessel ran no -listall", ["line"]))
 
 
-class ImageInfoTest(unittest.TestCase):
+class ImageFilesTest(unittest.TestCase):
     def setUp(self):
         self.lab = emulated.Lab()
         self.dir = self.lab.root
@@ -176,111 +129,40 @@ class ImageInfoTest(unittest.TestCase):
     def tearDown(self):
         self.lab.remove()
 
-    def test_firmware_images(self):
-        t420 = emulated.image(
-            self.dir,
-            "t420.bin",
-            "firmware",
-            "--chip",
-            "T420",
-            "--revision",
-            "1",
-            "--version",
-            "1.30.0.0",
-        )
-        t470 = emulated.image(
-            self.dir,
-            "t470.bin",
-            "firmware",
-            "--chip",
-            "T470",
-            "--version",
-            "1.33.2.1",
-            "--init",
-            "2048",
-        )
-        self.assertEqual(
-            parse_image_info(emulated.describe(t420)),
-            dict(
-                kind="firmware",
-                version="01.30.00.00",
-                seq_code=0x0420B0,
-                chip_code=0x0420,
-                stepping=0xB0,
-            ),
-        )
-        self.assertEqual(
-            parse_image_info(emulated.describe(t470)),
-            dict(
-                kind="firmware", version="01.33.02.01", seq_code=1, chip_code=0x0470, stepping=None
-            ),
-        )
-        # The running firmware of the default lab, as the emulator made it.
-        self.assertEqual(
-            parse_image_info(emulated.describe(self.lab.region("ioc0", "firmware.bin")))["version"],
-            "01.32.00.00",
-        )
+    def files(self, *paths):
+        return image_files(read_document(emulated.describe(*paths), program="tessel-image"))
 
-    def test_option_roms(self):
-        x86 = emulated.image(
-            self.dir,
-            "x86.rom",
-            "rom",
-            "--type",
-            "x86",
-            "--device",
-            "0x0054",
-            "--bios-version",
-            "7.22.0.1",
-        )
-        efi = emulated.image(
-            self.dir,
-            "efi.rom",
-            "rom",
-            "--type",
-            "efi",
-            "--device",
-            "0x0058",
-            "--efi-version",
-            "2.3.0.2",
-        )
-        self.assertEqual(
-            parse_image_info(emulated.describe(x86)),
-            dict(kind="bios", rom_type="x86", device_id=0x0054, version="07.22.00.01"),
-        )
-        self.assertEqual(
-            parse_image_info(emulated.describe(efi)),
-            dict(kind="bios", rom_type="efi", device_id=0x0058, version="02.03.00.02"),
-        )
-        # The boot services region of the default lab starts with its x86 image.
-        self.assertEqual(
-            parse_image_info(emulated.describe(self.lab.region("ioc0", "bios.bin")))["version"],
-            "07.21.00.03",
-        )
-
-    def test_files_that_are_refused(self):
-        cases = [
-            (
-                ("firmware", "--chip", "T420", "--revision", "1", "--bad-checksum"),
-                "word sum is not zero",
-            ),
-            (
-                ("rom", "--type", "x86", "--device", "0x0054", "--bad-checksum"),
-                "checksum is not valid",
-            ),
-            (("rom", "--type", "fcode", "--device", "0x0054"), "FCODE"),
-            (("cbb", "--version", "1.02.03.04.0005"), "neither a firmware image nor an option ROM"),
-            (
-                ("vpd", "--identifier", "Kelmar SAS HBA"),
-                "neither a firmware image nor an option ROM",
-            ),
-        ]
-        for i, (args, message) in enumerate(cases):
-            text = emulated.describe(emulated.image(self.dir, "case%d" % i, *args))
-            with self.assertRaises(TesselOutputError) as caught:
-                parse_image_info(text)
-            self.assertIn(message, str(caught.exception))
-            self.assertEqual(caught.exception.lines, text.splitlines())
+    def test_firmware_images_option_roms_and_regions(self):
+        t420 = emulated.image(self.dir, "t420.bin", "firmware", "--chip", "T420", "--revision",
+                              "1", "--version", "1.30.0.0")
+        t470 = emulated.image(self.dir, "t470.bin", "firmware", "--chip", "T470", "--version",
+                              "1.33.2.1", "--init", "2048")
+        broken = emulated.image(self.dir, "broken.bin", "firmware", "--chip", "T420",
+                                "--revision", "1", "--bad-checksum")
+        x86 = emulated.image(self.dir, "x86.rom", "rom", "--type", "x86", "--device", "0x0054",
+                             "--bios-version", "7.22.0.1")
+        efi = emulated.image(self.dir, "efi.rom", "rom", "--type", "efi", "--device", "0x0058",
+                             "--efi-version", "2.3.0.2")
+        region = self.lab.region("ioc0", "bios.bin")
+        found = self.files(t420, t470, broken, x86, efi, region, self.dir + "/missing")
+        firmware = [(f["version"], f["chip_code"], f["stepping"], f["word_sum_zero"],
+                     f["chain_whole"]) for f in found[:3]]
+        self.assertEqual(firmware, [
+            ("01.30.00.00", 0x0420, 0xB0, True, True),
+            ("01.33.02.01", 0x0470, None, True, True),
+            ("01.32.00.00", 0x0420, 0xB0, False, True),
+        ])
+        roms = [(f["rom_type"], f["device_id"], f["version"], f["checksums_valid"])
+                for f in found[3:6]]
+        self.assertEqual(roms, [
+            ("x86", 0x0054, "07.22.00.01", True),
+            ("efi", 0x0058, "02.03.00.02", True),
+            ("x86", 0x0058, "07.21.00.03", True),
+        ])
+        # A region lists every image it holds.
+        self.assertEqual([(r["rom_type"], r["version"]) for r in found[5]["roms"]],
+                         [("x86", "07.21.00.03"), ("efi", "02.03.00.01")])
+        self.assertEqual(found[6]["kind"], "unreadable")
 
 
 if __name__ == "__main__":
