@@ -11,7 +11,7 @@ packages=(
     g++-mingw-w64-x86-64 libz-mingw-w64-dev zlib1g-dev libssl-dev wine64 xvfb
     python3 ansible-core shellcheck
     lintian python3-pefile man-db groff-base dpkg-dev
-    openssl
+    openssl osslsigncode
 )
 
 missing=()
