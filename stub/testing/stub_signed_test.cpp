@@ -100,15 +100,8 @@ class StubSignedTest : public ::testing::Test {
                              const std::string& name, bool pinned,
                              const std::string& texts = "") const {
         if (!box.Exists("agent")) box.MakeDirectory("agent");
-        Manifest manifest = EngineManifest();
-        manifest.entries.clear();
-        manifest.isAgent = 1;
-        manifest.agentExe = name;
-        manifest.infoFile = "Tool.info";
-        manifest.updateUrl = siteUrl;
-        manifest.updateToken = kToken;
+        Manifest manifest = AgentManifest(name, siteUrl, kToken);
         if (pinned) manifest.updateKey = PinnedKeyText(publisher_.q);
-        manifest.flags |= kAgentLog;
         const std::string agent = box.Path("agent\\" + name);
         BuildStubPackage(manifest, agent);
         box.Write("agent\\Tool.original",
@@ -271,8 +264,10 @@ TEST_F(StubSignedTest, APinnedWebStubExtractsOnlyWhatThePublisherSigned) {
         const char* what;
         std::string package, signature;
         bool served;
-        const char* reason;  // null: installs
-        int status = 200;    // the signature's answer
+        const char* reason;      // null: installs, or fails to download
+        int status = 200;        // the signature's answer
+        int64_t announced = -1;  // a length announced above what the server sends
+        std::string failed{};    // the error box of a failed download
     } cases[] = {
         {"a flipped byte at the start", Flipped(update_, 300), signature, true, "bad signature"},
         {"a flipped byte in the middle", Flipped(update_, update_.size() / 2), signature, true,
@@ -286,21 +281,19 @@ TEST_F(StubSignedTest, APinnedWebStubExtractsOnlyWhatThePublisherSigned) {
          "no signature", 404},
         {"the signature of another file", update_, Sign(publisher_, older_), true, "bad signature"},
         {"a truncated signature", update_, signature.substr(0, 40), true, "bad signature"},
+        {"a package cut short by the connection", update_.substr(0, update_.size() / 2), signature,
+         true, nullptr, 200, static_cast<int64_t>(update_.size()),
+         "package.exe --- Error downloading file (" + std::to_string(update_.size() / 2) + " of " +
+             std::to_string(update_.size()) + " bytes)"},
         {"the signed package", update_, signature, true, nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         Sandbox box;
         TestHttpServer server(
-            {HttpRoute("/w/package.exe", c.package),
+            {HttpRoute("/w/package.exe", c.package).Announcing(c.announced),
              HttpRoute(c.served ? "/w/package.exe.sig" : "/w/none", c.signature, c.status)});
-        Manifest manifest = EngineManifest();
-        manifest.entries.clear();
-        manifest.webInstall = 1;
-        manifest.hasWeb = true;
-        manifest.packageUrl = server.Url("/w");
-        manifest.packageFile = "package.exe";
-        manifest.webToken = kToken;
+        Manifest manifest = WebStubManifest(server.Url("/w"), "package.exe", kToken);
         manifest.webKey = PinnedKeyText(publisher_.q);
         box.MakeDirectory("web");
         BuildStubPackage(manifest, box.Path("web\\setup.exe"));
@@ -319,12 +312,20 @@ TEST_F(StubSignedTest, APinnedWebStubExtractsOnlyWhatThePublisherSigned) {
                                                                       : Refusal::kBadSignature);
             EXPECT_NE(shown.text.find(reason.fallback), std::string::npos) << shown.text;
         }
+        if (!c.failed.empty()) {
+            const BoxRecord shown = AnswerBox(stub.pid(), "enter", "");
+            ASSERT_NE(shown.window, nullptr);
+            EXPECT_NE(shown.text.find(c.failed), std::string::npos) << shown.text;
+        }
+        const bool runs = c.reason == nullptr && c.failed.empty();
         DWORD code = 0;
         ASSERT_TRUE(stub.Wait(kRunTimeout, code));
-        EXPECT_EQ(code, c.reason ? 0u : 7u);
-        EXPECT_EQ(box.Exists("record.txt"), c.reason == nullptr);
-        const std::string temp = StubTemp(box);
-        EXPECT_FALSE(box.Exists(temp.substr(box.root().size() + 1) + "\\package.exe"));
+        EXPECT_EQ(code, runs ? 7u : 0u);
+        EXPECT_EQ(box.Exists("record.txt"), runs);
+        // Neither the package nor a partial file of it is left.
+        const std::string temp = StubTemp(box).substr(box.root().size() + 1);
+        for (const std::string& name : box.Files(temp))
+            EXPECT_NE(name.rfind("package.exe", 0), 0u) << name;
     }
 }
 
@@ -370,13 +371,7 @@ TEST_F(StubSignedTest, ACheckedWebPackageCannotBeReplacedBeforeItIsExtracted) {
     TestHttpServer server({HttpRoute("/w/package.exe", bytes),
                            HttpRoute("/w/package.exe.sig", Sign(publisher_, bytes))});
     ASSERT_TRUE(server.listening());
-    Manifest manifest = EngineManifest();
-    manifest.entries.clear();
-    manifest.webInstall = 1;
-    manifest.hasWeb = true;
-    manifest.packageUrl = server.Url("/w");
-    manifest.packageFile = "package.exe";
-    manifest.webToken = kToken;
+    Manifest manifest = WebStubManifest(server.Url("/w"), "package.exe", kToken);
     manifest.webKey = PinnedKeyText(publisher_.q);
     Sandbox box;
     box.MakeDirectory("web");
