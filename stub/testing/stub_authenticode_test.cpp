@@ -191,13 +191,7 @@ TEST_F(StubAuthenticodeTest, WebStubsAndTheirAgentCopiesHoldOnEitherSideOfTheSig
         TestHttpServer server({HttpRoute("/w/package.exe", box.Read("built\\package.exe"))});
         ASSERT_TRUE(server.listening());
 
-        Manifest web = EngineManifest();
-        web.entries.clear();
-        web.webInstall = 1;
-        web.hasWeb = true;
-        web.packageUrl = server.Url("/w");
-        web.packageFile = "package.exe";
-        web.webToken = kToken;
+        Manifest web = WebStubManifest(server.Url("/w"), "package.exe", kToken);
         web.makeAgentCopy = 1;
         web.agentExe = "Agent.exe";
         const std::string setup = box.Path("web\\setup.exe");
@@ -271,15 +265,8 @@ TEST_F(StubAuthenticodeTest, ASignedAgentInstallsASignedUpdate) {
         {HttpRoute("/upd/Tool.info", info), HttpRoute("/upd/Tool.info.sig", SignatureDer(raw))});
     ASSERT_TRUE(site.listening());
 
-    Manifest manifest = EngineManifest();
-    manifest.entries.clear();
-    manifest.isAgent = 1;
-    manifest.agentExe = "SignedAgent.exe";
-    manifest.infoFile = "Tool.info";
-    manifest.updateUrl = site.Url("/upd");
-    manifest.updateToken = kToken;
+    Manifest manifest = AgentManifest("SignedAgent.exe", site.Url("/upd"), kToken);
     manifest.updateKey = PinnedKeyText(publisher.q);
-    manifest.flags |= kAgentLog;
     const std::string agent = box.Path("agent\\SignedAgent.exe");
     BuildStubPackage(manifest, agent);
     SignAndCheck(signer, agent);
