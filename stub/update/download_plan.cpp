@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "stub/command_line/text_search.h"
+#include "stub/update/error_page.h"
 
 std::string UrlFileName(std::string_view url) {
     const size_t slash = url.find_last_of("/\\");
@@ -33,7 +34,7 @@ ProgressStart DownloadProgressStart(uint64_t bytesSoFar, uint32_t chunk, uint32_
 
 std::string HttpStatusError(uint32_t status, std::string_view address, std::string_view fileName) {
     if (status >= 200 && status <= 299) return {};
-    if (status == 404 || status == 410) return std::string(address) + " --- File Not Found !";
+    if (status == 404 || status == 410) return NotFoundMessage(address);
     return std::string(fileName) + " --- Error downloading file (" +
            (status ? "HTTP status " + std::to_string(status) : std::string("no HTTP status")) + ")";
 }

@@ -33,7 +33,8 @@ struct DownloadFacts {
 };
 
 // Only a success (2xx) carries the file: any other answer is a failed download whose body is never
-// taken for it. The error text for `status`, empty for a success.
+// taken for it. The error text for `status`, empty for a success: for 404 and 410 the message an
+// error page in place of the file gets, so a missing file reads as it always did.
 std::string HttpStatusError(uint32_t status, std::string_view address, std::string_view fileName);
 // The error text of a download into a file that ended before the announced length, leaving only
 // its partial file (PartialFileName of the facts' size and date).

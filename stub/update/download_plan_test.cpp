@@ -41,14 +41,17 @@ TEST(DownloadPlan, ChunksAndProgressRange) {
 }
 
 TEST(DownloadPlan, OnlyASuccessfulAnswerIsTheFile) {
+    const char* const kNotFound =
+        "<B>404 File Not Found...</B><P><P>URL:  http://h/d/Tool.info.sig.<P><P>Please make sure "
+        "the file is available and access is allowed to this file.";
     const struct {
         uint32_t status;
         const char* error;
     } cases[] = {
         {200, ""},
         {203, ""},
-        {404, "http://h/d/Tool.info.sig --- File Not Found !"},
-        {410, "http://h/d/Tool.info.sig --- File Not Found !"},
+        {404, kNotFound},
+        {410, kNotFound},
         {403, "Tool.info.sig --- Error downloading file (HTTP status 403)"},
         {500, "Tool.info.sig --- Error downloading file (HTTP status 500)"},
         {302, "Tool.info.sig --- Error downloading file (HTTP status 302)"},

@@ -286,9 +286,9 @@ void HTTP_DownloadFile_Incremental(HWND window, const std::string& url, const st
             known.status = StatusCode(request.get());
             known.announcedSize = size;
             known.dosDateTime = date;
-            // An error page is never read as the file, whatever its length.
-            *error = HttpStatusError(known.status, address, fileName);
-            if (error->empty() && size == 0) *error = address + " --- File Not Found !";
+            // An answer other than a success is never read as the file, whatever its length.
+            *error = size == 0 ? address + " --- File Not Found !"
+                               : HttpStatusError(known.status, address, fileName);
             if (error->empty()) {
                 if (reinterpret_cast<UINT_PTR>(window) > 10) ShowWindow(window, SW_SHOW);
                 std::unique_ptr<Win32OutputFile> partial;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "stub/testing/http_server.h"
+#include "stub/update/error_page.h"
 #include "stub/win/files_test_support.h"
 
 namespace {
@@ -186,9 +187,9 @@ TEST(HttpDownload, AnswersOtherThanSuccessAreFailedDownloads) {
         uint32_t status;
         std::string error;
     } cases[] = {
-        {"/d/Tool.info.sig", 404, server.Url("/d/Tool.info.sig") + " --- File Not Found !"},
+        {"/d/Tool.info.sig", 404, NotFoundMessage(server.Url("/d/Tool.info.sig"))},
         {"/d/update.exe", 503, "update.exe --- Error downloading file (HTTP status 503)"},
-        {"/d/gone.exe", 410, server.Url("/d/gone.exe") + " --- File Not Found !"},
+        {"/d/gone.exe", 410, NotFoundMessage(server.Url("/d/gone.exe"))},
         {"/d/good.sig", 200, ""},
     };
     for (const auto& c : cases) {
