@@ -17,8 +17,8 @@ spool=$(mktemp -d "${TMPDIR:-/tmp}/kit-host-XXXXXX")
             name=${script%.sh}
             mv "$script" "$name.run"
             (cd "$spool" && PATH=/usr/bin:/bin sh "$name.run") >"$name.out" 2>&1
-            echo $? >"$name.part"
-            mv "$name.part" "$name.status"
+            echo $? >"$name.exit"
+            mv "$name.exit" "$name.status"
         done
         sleep 0.05
     done
