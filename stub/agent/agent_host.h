@@ -3,12 +3,14 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "stub/agent/agent_codes.h"
+#include "stub/package/file_reader.h"
 #include "stub/path_macros/local_time.h"
 #include "stub/path_macros/path_macros.h"
-#include "stub/signing/crypto.h"
+#include "stub/update/download_plan.h"
 #include "stub/update/inform_dialog_settings.h"
 
 // The agent's two profile files: its memory between runs and the last probe's answer.
@@ -70,18 +72,19 @@ class AgentHost {
     virtual bool CopyLocalFile(const std::string& from, const std::string& to) = 0;
     virtual void WriteFile(const std::string& path, const std::string& content) = 0;
     virtual void DeleteLocalFile(const std::string& path) = 0;
-    // SHA-256 of a local file; false when it cannot be read whole.
-    virtual bool FileDigest(const std::string& path, Sha256Digest* digest) = 0;
-    // The decoded update token of the package in a file; empty when it cannot be read.
-    virtual std::string PackageUpdateToken(const std::string& path) = 0;
+    // Opens a local file for reading and keeps anyone from writing, renaming or deleting it while
+    // the reader lives, so that what is checked is what is used; null when it cannot be opened.
+    virtual std::unique_ptr<FileReader> OpenHeld(const std::string& path) = 0;
+    // The decoded update token of an opened package; empty when it cannot be read.
+    virtual std::string PackageUpdateToken(FileReader& package) = 0;
 
     virtual bool IsConnected(std::string* error) = 0;
     virtual int64_t RemoteFileSize(const std::string& url) = 0;
     // Clears the stop flag and fetches `url` into `target`, or into `content` when `target` is
     // empty, with the progress on the main window; `inMainWindow` shows the window meanwhile.
-    // `error` stays empty on success.
+    // `error` stays empty on success; `facts` tells what the server answered and what arrived.
     virtual void Download(const std::string& url, const std::string& target, bool inMainWindow,
-                          std::string* error, std::string* content) = 0;
+                          std::string* error, std::string* content, DownloadFacts* facts) = 0;
     // The user stopped the last download.
     virtual bool StopRequested() = 0;
 
@@ -109,9 +112,9 @@ class AgentHost {
     virtual bool Terminate(const std::string& path) = 0;
     virtual bool StartProgram(const std::string& program, const std::string& commandLine,
                               bool hidden) = 0;
-    // Extracts the package into the setup directory and runs its engine, then removes the
-    // directory; true when the engine succeeded.
-    virtual bool ExtractAndRun(const std::string& package, const std::string& parameters,
-                               bool foreground) = 0;
+    // Extracts the opened package (the file at `path`) into the setup directory and runs its
+    // engine, then removes the directory; true when the engine succeeded.
+    virtual bool ExtractAndRun(FileReader& package, const std::string& path,
+                               const std::string& parameters, bool foreground) = 0;
     virtual void PostToPeer(PeerCode code, long value) = 0;
 };

@@ -48,7 +48,9 @@ bool ShutDown(const CycleContext& cycle, const std::string& program) {
     return wasRunning;
 }
 
-bool Install(const CycleContext& cycle, const std::string& packageName) {
+// Extracts the package from the opening its check was made on, then lets it go and deletes it.
+bool Install(const CycleContext& cycle, const std::string& packageName,
+             std::unique_ptr<FileReader> opened) {
     AgentHost& host = cycle.host;
     const std::string package =
         host.AgentDirectory() + "\\" + std::string(FileNamePart(packageName));
@@ -57,7 +59,8 @@ bool Install(const CycleContext& cycle, const std::string& packageName) {
     cycle.NotifyPeer(PeerCode::kInstall, PeerPhase::kStart);
     cycle.Trace(" ==== PerformAutoUpdate-10 ====");
     const bool installed =
-        host.ExtractAndRun(package, parameters, !cycle.Setting(kBackgroundUpdate));
+        host.ExtractAndRun(*opened, package, parameters, !cycle.Setting(kBackgroundUpdate));
+    opened.reset();
     cycle.Trace(" ==== PerformAutoUpdate-11 ====");
     cycle.NotifyPeer(PeerCode::kInstall, PeerPhase::kEnd);
     if (installed)
@@ -105,19 +108,23 @@ bool PerformAutoUpdate(const CycleContext& cycle) {
                                  cycle.Setting(kConfirmDownloadForce), programName));
         host.Wait(500);
         bool downloaded = false;
+        // Held from its check to its extraction, so nothing can change it in between.
+        std::unique_ptr<FileReader> package;
         if (proceed) {
             cycle.Trace(" ==== PerformAutoUpdate-6 ====");
             cycle.SetState(CycleState::kPackageOrInformFile);
             cycle.NotifyPeer(PeerCode::kFileDownload, PeerPhase::kStart);
             std::string error;
-            downloaded =
-                DownloadCycleFile(cycle, base, packageName, CycleFileKind::kUpdatePackage, &error);
+            downloaded = DownloadCycleFile(cycle, base, packageName, CycleFileKind::kUpdatePackage,
+                                           &error, &package);
             cycle.NotifyPeer(PeerCode::kFileDownload, PeerPhase::kEnd);
         }
         const bool goOn =
             downloaded &&
             Ask(cycle, cycle.Setting(kConfirmInstall), cycle.Setting(kConfirmInstallForce),
                 InstallQuestion(texts, cycle.Setting(kConfirmInstallForce), programName));
+        // A declined installation leaves the package in the agent directory, no longer held.
+        if (!goOn) package.reset();
         host.Wait(100);
         if (goOn) {
             cycle.Trace(" ==== PerformAutoUpdate-7 ====");
@@ -126,7 +133,7 @@ bool PerformAutoUpdate(const CycleContext& cycle) {
             // Started again only when this sequence ended it.
             const bool restart = cycle.Setting(kRestartProcess) &&
                                  RestartState(wasRunning, host.IsRunning(program)) == 2;
-            installed = Install(cycle, packageName);
+            installed = Install(cycle, packageName, std::move(package));
             Finish(cycle, installed, restart, program, programName);
         }
     }

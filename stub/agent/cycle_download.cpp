@@ -3,6 +3,7 @@
 #include "stub/agent/signed_download.h"
 #include "stub/package/tg_file_info.h"
 #include "stub/update/cycle_rules.h"
+#include "stub/update/download_plan.h"
 #include "stub/update/error_page.h"
 #include "stub/update/inform_file.h"
 
@@ -18,18 +19,75 @@ constexpr KindStatus kStatusTexts[] = {
     {"s33", "Downloading INFORM File..."},
 };
 
-// Whether a downloaded package or inform file carries this agent's update token.
-bool CarriesOwnToken(AgentHost& host, const std::string& path, CycleFileKind kind) {
+// Whether an opened package or inform file carries this agent's update token.
+bool CarriesOwnToken(AgentHost& host, FileReader* file, CycleFileKind kind) {
+    if (!file) return false;
     if (kind == CycleFileKind::kUpdatePackage)
-        return host.PackageUpdateToken(path) == host.OwnUpdateToken();
-    return InformBelongsTo(ParseInform(host.ReadFileHead(path, kMaxInMemoryBytes)),
-                           host.OwnUpdateToken());
+        return host.PackageUpdateToken(*file) == host.OwnUpdateToken();
+    return InformBelongsTo(ParseInform(FileHead(*file, kMaxInMemoryBytes)), host.OwnUpdateToken());
+}
+
+// The information file: its content goes to its own path, where the control messages read it. In
+// a signed channel nothing of it goes there before its signature holds; a failed download removes
+// the last one instead, as an empty content replaces it in an unsigned channel.
+bool TakeInformation(const CycleContext& cycle, const std::string& location,
+                     const std::string& name, const std::string& content, std::string* error) {
+    AgentHost& host = cycle.host;
+    if (error->empty() && !content.empty()) *error = ErrorPageMessage(content, location, true, "");
+    bool success = error->empty() && !content.empty();
+    if (!ChannelSigned(cycle)) {
+        host.WriteFile(host.InfoFilePath(), content);
+    } else if (!success) {
+        host.DeleteLocalFile(host.InfoFilePath());
+    } else {
+        // No value of an information file is read before its signature holds.
+        Refusal refusal = CheckInfoSignature(cycle, location, content);
+        if (refusal == Refusal::kNone) {
+            host.WriteFile(host.InfoFilePath(), content);
+            refusal = CheckOfferedVersion(cycle);
+        }
+        if (refusal != Refusal::kNone) {
+            // Shown where a failed information download is shown: in an interactive check.
+            host.DeleteLocalFile(host.InfoFilePath());
+            *error = Refuse(cycle, name, refusal);
+            success = false;
+        }
+    }
+    if (!error->empty() && error->front() == '3') error->clear();
+    return success;
+}
+
+// A package or inform file fetched into the agent directory, checked on one opening: its digest
+// in a signed channel, then its token. Null when refused (the file is deleted, `error` says why);
+// nothing fetched fails the check too: a file left from an earlier run is not this one.
+std::unique_ptr<FileReader> CheckAnnounced(const CycleContext& cycle, const std::string& location,
+                                           const std::string& name, const std::string& target,
+                                           CycleFileKind kind, bool fetched, std::string* error) {
+    AgentHost& host = cycle.host;
+    std::unique_ptr<FileReader> file = fetched ? host.OpenHeld(target) : nullptr;
+    if (fetched && ChannelSigned(cycle) &&
+        CheckAnnouncedDigest(cycle, file.get(), kind) != Refusal::kNone) {
+        file.reset();
+        host.DeleteLocalFile(target);
+        *error = Refuse(cycle, name, Refusal::kDigestMismatch);
+        cycle.Box(BoxKind::kError, BoxOwnerCode::kCaptionInText, *error);
+        return nullptr;
+    }
+    if (CarriesOwnToken(host, file.get(), kind)) return file;
+    const std::string head = file ? FileHead(*file, kErrorPageProbeBytes) : std::string();
+    *error = ErrorPageMessage(head, location, false, "Bad Secret Token!");
+    file.reset();
+    if (fetched) host.DeleteLocalFile(target);
+    cycle.Log("ERROR: " + *error);
+    cycle.Box(BoxKind::kError, BoxOwnerCode::kCaptionInText, *error);
+    return nullptr;
 }
 
 }  // namespace
 
 bool DownloadCycleFile(const CycleContext& cycle, const std::string& baseLocation,
-                       const std::string& fileName, CycleFileKind kind, std::string* error) {
+                       const std::string& fileName, CycleFileKind kind, std::string* error,
+                       std::unique_ptr<FileReader>* opened) {
     AgentHost& host = cycle.host;
     const CycleVariables& vars = cycle.vars;
     error->clear();
@@ -61,49 +119,29 @@ bool DownloadCycleFile(const CycleContext& cycle, const std::string& baseLocatio
     } else if (!vars.testMode && host.IsConnected(nullptr)) {
         host.Wait(500);
         location = base + "/" + name;
+        DownloadFacts facts;
         host.Download(location, kind == CycleFileKind::kInfo ? std::string() : target,
-                      cycle.Interactive(), error, &content);
+                      cycle.Interactive(), error, &content, &facts);
         fetched = kind != CycleFileKind::kInfo && error->empty() && host.IsFile(target);
+        // The connection closed before the announced end: only the partial file is there.
+        if (kind != CycleFileKind::kInfo && error->empty() && !fetched && ChannelSigned(cycle)) {
+            *error = ShortDownloadError(name, facts);
+            host.DeleteLocalFile(PartialFileName(target, facts.announcedSize, facts.dosDateTime));
+            cycle.Log("ERROR: " + *error);
+        }
         host.Wait(500);
     }
     if (show) host.ShowMainWindow(false);
     cycle.Log("Download END:   " + location);
 
     bool success = false;
-    const bool signedChannel = ChannelSigned(cycle);
     if (kind == CycleFileKind::kInfo) {
-        if (error->empty() && !content.empty())
-            *error = ErrorPageMessage(content, location, true, "");
-        success = error->empty() && !content.empty();
-        // No value of an information file is read before its signature holds.
-        Refusal refusal = success && signedChannel ? CheckInfoSignature(cycle, location, content)
-                                                   : Refusal::kNone;
-        if (refusal == Refusal::kNone) host.WriteFile(host.InfoFilePath(), content);
-        if (success && signedChannel && refusal == Refusal::kNone)
-            refusal = CheckOfferedVersion(cycle);
-        if (refusal != Refusal::kNone) {
-            // Shown where a failed information download is shown: in an interactive check.
-            host.DeleteLocalFile(host.InfoFilePath());
-            *error = Refuse(cycle, name, refusal);
-            success = false;
-        }
-        if (!error->empty() && error->front() == '3') error->clear();
-    } else if (error->empty() && fetched && signedChannel &&
-               CheckAnnouncedDigest(cycle, target, kind) != Refusal::kNone) {
-        host.DeleteLocalFile(target);
-        *error = Refuse(cycle, name, Refusal::kDigestMismatch);
-        cycle.Box(BoxKind::kError, BoxOwnerCode::kCaptionInText, *error);
+        success = TakeInformation(cycle, location, name, content, error);
     } else if (error->empty()) {
-        // Nothing fetched fails the check too: a file left from an earlier run is not this one.
-        success = fetched && CarriesOwnToken(host, target, kind);
-        if (!success) {
-            const std::string head =
-                fetched ? host.ReadFileHead(target, kErrorPageProbeBytes) : std::string();
-            *error = ErrorPageMessage(head, location, false, "Bad Secret Token!");
-            if (fetched) host.DeleteLocalFile(target);
-            cycle.Log("ERROR: " + *error);
-            cycle.Box(BoxKind::kError, BoxOwnerCode::kCaptionInText, *error);
-        }
+        std::unique_ptr<FileReader> file =
+            CheckAnnounced(cycle, location, name, target, kind, fetched, error);
+        success = file != nullptr;
+        if (opened) *opened = std::move(file);
     }
     if (!error->empty() && location.size() > 2 && cycle.Setting(kConfirmDownload)) {
         const std::string message =

@@ -3,9 +3,11 @@
 // call that acts is recorded in order.
 #pragma once
 
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,9 @@ class ScriptedAgentHost : public AgentHost {
     std::map<std::string, std::string> files;
     std::map<std::string, std::string> remote;          // downloadable content by URL
     std::map<std::string, std::string> downloadErrors;  // by URL
+    // A length announced above what arrives: the connection closes early, the bytes stay in the
+    // partial file and the target is not made, without an error (as the HTTP layer does).
+    std::map<std::string, uint32_t> announced;  // by URL
     std::map<std::string, int64_t> remoteSizes;
     std::map<std::string, std::string> environment;
     bool connected = true;
@@ -47,6 +52,11 @@ class ScriptedAgentHost : public AgentHost {
     std::vector<std::string> events;
     std::vector<AgentBox> boxes;
     std::vector<InformDialogSettings> informs;
+    // Every file opened and held, and what the engine was handed to extract.
+    std::vector<std::string> held;
+    std::vector<std::string> installed;
+    // Writes and deletions of a file while it was held: refused on Windows, so never to happen.
+    std::vector<std::string> heldViolations;
     int testModeReads = 0;
     int forcedTestModeReads = 0;
 
@@ -117,19 +127,23 @@ class ScriptedAgentHost : public AgentHost {
     }
     void WriteFile(const std::string& path, const std::string& content) override {
         events.push_back("file " + path + " (" + std::to_string(content.size()) + " bytes)");
+        if (holds_[path] > 0) heldViolations.push_back("write " + path);
         files[path] = content;
     }
     void DeleteLocalFile(const std::string& path) override {
         events.push_back("delete " + path);
+        if (holds_[path] > 0) heldViolations.push_back("delete " + path);
         files.erase(path);
     }
-    // Hashed for real, by the native backend.
-    bool FileDigest(const std::string& path, Sha256Digest* digest) override {
+    // The content as it was when opened, whatever happens to the file afterwards.
+    std::unique_ptr<FileReader> OpenHeld(const std::string& path) override {
         const auto it = files.find(path);
-        return it != files.end() && DigestOf(it->second, digest);
+        if (it == files.end()) return nullptr;
+        held.push_back(path);
+        return std::make_unique<HeldReader>(it->second, holds_[path]);
     }
-    std::string PackageUpdateToken(const std::string& path) override {
-        const std::string& content = files[path];
+    std::string PackageUpdateToken(FileReader& package) override {
+        const std::string content = FileHead(package, UINT64_MAX);
         return content.substr(0, content.find('#'));
     }
 
@@ -142,15 +156,24 @@ class ScriptedAgentHost : public AgentHost {
         return it == remoteSizes.end() ? -1 : it->second;
     }
     void Download(const std::string& url, const std::string& target, bool inMainWindow,
-                  std::string* error, std::string* content) override {
+                  std::string* error, std::string* content, DownloadFacts* facts) override {
         events.push_back("download " + url + " > " + (target.empty() ? "memory" : target) +
                          (inMainWindow ? " shown" : ""));
         stopped_ = stopDuringDownload;
+        *facts = DownloadFacts{};
         const auto it = remote.find(url);
         if (stopped_ || it == remote.end() || downloadErrors.count(url)) {
             *error = stopped_                    ? "Stopped"
                      : downloadErrors.count(url) ? downloadErrors[url]
                                                  : "Unable to reach " + url;
+            return;
+        }
+        facts->status = 200;
+        facts->announcedSize = static_cast<uint32_t>(it->second.size());
+        facts->received = it->second.size();
+        if (const auto early = announced.find(url); early != announced.end()) {
+            facts->announcedSize = early->second;
+            if (!target.empty()) files[PartialFileName(target, early->second, 0)] = it->second;
             return;
         }
         if (target.empty())
@@ -225,10 +248,11 @@ class ScriptedAgentHost : public AgentHost {
         events.push_back("start " + program + " | " + commandLine + (hidden ? " | hidden" : ""));
         return true;
     }
-    bool ExtractAndRun(const std::string& package, const std::string& parameters,
+    bool ExtractAndRun(FileReader& package, const std::string& path, const std::string& parameters,
                        bool foreground) override {
-        events.push_back("engine " + package + " " + parameters +
+        events.push_back("engine " + path + " " + parameters +
                          (foreground ? " foreground" : " background"));
+        installed.push_back(FileHead(package, UINT64_MAX));
         return engineSucceeds;
     }
     void PostToPeer(PeerCode code, long value) override {
@@ -237,5 +261,19 @@ class ScriptedAgentHost : public AgentHost {
     }
 
   private:
+    // Counts its file as held while it lives.
+    class HeldReader : public MemoryFileReader {
+      public:
+        HeldReader(std::string bytes, int& holds)
+            : MemoryFileReader(std::move(bytes)), holds_(holds) {
+            ++holds_;
+        }
+        ~HeldReader() override { --holds_; }
+
+      private:
+        int& holds_;
+    };
+
     bool stopped_ = false;
+    std::map<std::string, int> holds_;
 };

@@ -16,7 +16,8 @@ bool FetchSignature(const CycleContext& cycle, const std::string& location, std:
     if (IsLocalLocation(location) || cycle.vars.testMode || !host.IsConnected(nullptr))
         return false;
     std::string error;
-    host.Download(path, "", false, &error, bytes);
+    DownloadFacts facts;
+    host.Download(path, "", false, &error, bytes, &facts);
     return error.empty() && !bytes->empty() && ErrorPageMessage(*bytes, path, false, "").empty();
 }
 
@@ -44,13 +45,12 @@ Refusal CheckOfferedVersion(const CycleContext& cycle) {
                : Refusal::kNone;
 }
 
-Refusal CheckAnnouncedDigest(const CycleContext& cycle, const std::string& path,
-                             CycleFileKind kind) {
+Refusal CheckAnnouncedDigest(const CycleContext& cycle, FileReader* file, CycleFileKind kind) {
     const std::string expected = kind == CycleFileKind::kUpdatePackage
                                      ? cycle.Info("NewSetup", kUpdateDigestKey)
                                      : cycle.Info("AutoInform", kInformDigestKey);
     Sha256Digest digest{};
-    if (!cycle.host.FileDigest(path, &digest)) return Refusal::kDigestMismatch;
+    if (!file || !DigestOf(*file, &digest)) return Refusal::kDigestMismatch;
     return CheckDigest(expected, digest);
 }
 

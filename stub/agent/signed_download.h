@@ -19,8 +19,8 @@ Refusal CheckInfoSignature(const CycleContext& cycle, const std::string& locatio
                            const std::string& content);
 // An offer older than the installed version is a replayed information file.
 Refusal CheckOfferedVersion(const CycleContext& cycle);
-// A downloaded package or inform file against the digest the signed information file names.
-Refusal CheckAnnouncedDigest(const CycleContext& cycle, const std::string& path,
-                             CycleFileKind kind);
+// An opened package or inform file (null: unreadable) against the digest the signed information
+// file names.
+Refusal CheckAnnouncedDigest(const CycleContext& cycle, FileReader* file, CycleFileKind kind);
 // Logs the refusal of `file` and answers the text the user is shown.
 std::string Refuse(const CycleContext& cycle, const std::string& file, Refusal refusal);

@@ -12,6 +12,7 @@
 #include "stub/agent/shot.h"
 #include "stub/package/package_token.h"
 #include "stub/signing/key_formats.h"
+#include "stub/update/download_plan.h"
 
 namespace {
 
@@ -250,6 +251,85 @@ TEST(SignedDownload, AnnouncedFilesMustBeTheOnesTheSignedFileNames) {
     Shot(inform.cycle);
     ASSERT_EQ(1u, inform.host.informs.size());
     EXPECT_EQ("The news", inform.host.informs[0].text);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SignedDownload, NoByteOfAnUnverifiedInformationFileReachesItsPath) {
+    const struct {
+        const char* what;
+        std::function<void(SignedSite&)> site;
+    } cases[] = {
+        {"the site fails", [](SignedSite& s) { s.host.downloadErrors[kInfoUrl] = "Unreachable"; }},
+        {"an error page",
+         [](SignedSite& s) {
+             s.host.remote[kInfoUrl] = "<html><head><title>404</title></head></html>";
+         }},
+        {"an empty file", [](SignedSite& s) { s.host.remote[kInfoUrl] = ""; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SignedSite s;
+        // What an earlier probe verified; the control messages read it until it is replaced.
+        s.host.files[kInfoPath] = s.infoFile;
+        c.site(s);
+        Shot(s.cycle);
+        EXPECT_TRUE(s.host.Only(std::string("file ") + kInfoPath).empty());
+        EXPECT_EQ(0u, s.host.files.count(kInfoPath));
+        EXPECT_FALSE(s.Installed());
+        EXPECT_EQ("GetOkToPerformAU = 0 - Error downloading .INFO file", s.host.Logs().back());
+    }
+    // Without a pinned key the file is replaced by whatever came, as it always was.
+    SignedSite plain;
+    plain.host.publisherKey.clear();
+    plain.host.remote[kInfoUrl] = "<html><head><title>404</title></head></html>";
+    Shot(plain.cycle);
+    EXPECT_EQ(Lines({" (44 bytes)"}), plain.host.Only(std::string("file ") + kInfoPath));
+}
+
+// The connection closes half way through the package: the HTTP layer leaves its partial file and
+// no error. A pinned agent reports the failed download and removes the partial file; it is no
+// foreign token.
+TEST(SignedDownload, ATruncatedPackageIsAFailedDownloadThatLeavesNothing) {
+    for (const bool confirm : {false, true}) {
+        SCOPED_TRACE(confirm ? "download confirmed" : "silent");
+        SignedSite s;
+        if (confirm) s.Set(kConfirmDownload, 1);
+        s.host.announced[kPackageUrl] = static_cast<uint32_t>(s.package.size() + 1000);
+        Shot(s.cycle);
+        EXPECT_FALSE(s.Installed());
+        const std::vector<std::string> logs = s.host.Logs();
+        const std::string error = "Update.exe --- Error downloading file (15 of 1015 bytes)";
+        EXPECT_EQ(1, std::count(logs.begin(), logs.end(), "ERROR: " + error));
+        for (const std::string& file :
+             {std::string(kPackagePath), PartialFileName(kPackagePath, 1015, 0)})
+            EXPECT_EQ(0u, s.host.files.count(file)) << file;
+        for (const AgentBox& box : s.host.boxes)
+            EXPECT_EQ(box.text.find("Bad Secret Token!"), std::string::npos) << box.text;
+        // As any failed download: a notice only when the download was asked for.
+        EXPECT_EQ(confirm ? 2u : 0u, s.host.boxes.size());
+        if (confirm) {
+            EXPECT_EQ(std::string(kPackageUrl) + "<P><P>Unable to Download File!",
+                      s.host.boxes.back().text);
+        }
+    }
+}
+
+// The package's digest and token are checked on one opening, and the engine extracts from that
+// opening: a file changed at its path after the check (while the install question is up) is not
+// what runs.
+TEST(SignedDownload, ThePackageRunsFromTheOpeningItWasCheckedOn) {
+    SignedSite s;
+    s.Set(kConfirmInstall, 1);
+    s.host.onBox = [&](const AgentBox&) { s.host.files[kPackagePath] = "T0KEN#swapped"; };
+    Shot(s.cycle);
+    ASSERT_TRUE(s.Installed());
+    EXPECT_EQ(Lines({kPackagePath}), s.host.held);
+    EXPECT_EQ(Lines({"T0KEN#new build"}), s.host.installed);
+    EXPECT_TRUE(s.host.heldViolations.empty());
+    EXPECT_EQ(0u, s.host.files.count(kPackagePath));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "stub/package/agent_copy.h"
+#include "stub/package/certificate_table.h"
 #include "stub/package/test_package.h"
 
 using namespace testpkg;
@@ -229,4 +230,45 @@ TEST(ExtractPackage, WebAgentCopyEndsWithItsTrailerFlaggedAsAgent) {
         EXPECT_EQ(WebAgentCopy(signed_), expectedSigned) << signature;
     }
     EXPECT_EQ(WebAgentCopy("MZ"), "MZ");
+}
+
+// Copies made from a package signed after building (its certificate table after the trailer) leave
+// the table out and clear the entry naming it, and the checksum, so they are plain unsigned
+// executables; both kinds find their trailer, flagged as an agent, at their end.
+TEST(ExtractPackage, AgentCopiesOfASignedPackageAreUnsignedExecutables) {
+    const std::string stub = PeStubImage();
+    PackageTrailer t = BaseTrailer(0, 1);
+    t.makeAgentCopy = 1;
+    const std::string entries = StoredEntry("|a.txt|0|", "data");
+    std::string recorded = stub;
+    const uint32_t trailerEnd = uint32_t(Package({entries}, &t, stub).size());
+    ByteWriter(recorded.data(), recorded.size()).U32(252, trailerEnd);
+    const std::string built = Package({entries}, &t, recorded);
+    // Either side of the size up to which a web stub's copy would once keep the signature.
+    for (const size_t body : {size_t{1500}, size_t{12000}}) {
+        SCOPED_TRACE(body);
+        const std::string signed_ = Signed(built, std::string(body, '\x30'));
+        Extraction run;
+        run.disks.disks["Setup.exe"] = signed_;
+        ASSERT_EQ(run.Extract("Setup.exe", "Agent.exe").status, ExtractStatus::kDone);
+        EXPECT_EQ(run.target.files["a.txt"], "data");
+        const std::string agent = run.target.files["Agent.exe"];
+        const std::string web = WebAgentCopy(signed_);
+        for (const std::string& copy : {agent, web}) {
+            MemoryFileReader reader(copy);
+            const TrailerPlace place = ReadTrailer(reader);
+            ASSERT_TRUE(place.ok());
+            EXPECT_EQ(place.trailerEnd, copy.size());
+            EXPECT_EQ(place.trailer.isAgent, 1);
+            EXPECT_EQ(ReadCertificateTable(reader).state, CertificateTableState::kNone);
+            EXPECT_EQ(copy.substr(kPeOptional + 64, 4), std::string(4, '\0'));
+        }
+        // Apart from those fields, the web stub's copy is its image up to the trailer's end.
+        std::string expected = signed_.substr(0, trailerEnd);
+        ByteWriter w(expected.data(), expected.size());
+        w.U64(SecurityEntryOffset(), 0);
+        w.U32(kPeOptional + 64, 0);
+        w.U8(trailerEnd - 5, 1);
+        EXPECT_EQ(web, expected);
+    }
 }

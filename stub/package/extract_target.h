@@ -39,6 +39,30 @@ class DiskSource {
     virtual std::unique_ptr<FileReader> OpenDisk(const std::string& path, unsigned number) = 0;
 };
 
+// Disks whose first one is a file already opened (a downloaded package, checked before its
+// extraction): it is read through that opening and never opened again; further disks come from
+// `others`.
+class OpenedFirstDisk : public DiskSource {
+  public:
+    OpenedFirstDisk(FileReader& first, DiskSource& others) : first_(first), others_(others) {}
+    std::unique_ptr<FileReader> OpenDisk(const std::string& path, unsigned number) override {
+        if (number != 1) return others_.OpenDisk(path, number);
+        return std::make_unique<Borrowed>(first_);
+    }
+
+  private:
+    struct Borrowed : FileReader {
+        explicit Borrowed(FileReader& file) : file(file) {}
+        uint64_t Size() override { return file.Size(); }
+        size_t ReadAt(uint64_t offset, void* out, size_t count) override {
+            return file.ReadAt(offset, out, count);
+        }
+        FileReader& file;
+    };
+    FileReader& first_;
+    DiskSource& others_;
+};
+
 class ExtractObserver {
   public:
     virtual ~ExtractObserver() = default;

@@ -22,6 +22,13 @@ class FileReader {
     }
 };
 
+// The first `limit` bytes of a file, fewer when it is shorter or a read fails.
+inline std::string FileHead(FileReader& file, uint64_t limit) {
+    std::string head(static_cast<size_t>(file.Size() < limit ? file.Size() : limit), '\0');
+    head.resize(file.ReadAt(0, head.data(), head.size()));
+    return head;
+}
+
 // A file held in memory: packages built by tests, downloaded packages.
 class MemoryFileReader : public FileReader {
   public:

@@ -1,8 +1,11 @@
 // A disk file of arbitrary bytes through every reader of the package: trailer, block walk,
-// TGFileInfo with its lookups, and a whole extraction into memory (also as a spanned first disk).
+// TGFileInfo with its lookups, the certificate table, the web stub's agent copy, and a whole
+// extraction into memory (also as a spanned first disk).
 #include <cstdint>
 #include <string>
 
+#include "stub/package/agent_copy.h"
+#include "stub/package/certificate_table.h"
 #include "stub/package/extract_package.h"
 #include "stub/package/package_checksum.h"
 #include "stub/package/test_package.h"
@@ -19,6 +22,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     info.OriginalFileName();
     info.UpdateToken(true);
     info.SpaceNeededFor(4096);
+    const CertificateTable table = ReadCertificateTable(file);
+    if (table.present()) DescribeCertificate(table);
+    WebAgentCopy(bytes);
 
     testpkg::MemoryDisks disks;
     disks.disks["setup.exe.001"] = bytes;

@@ -4,6 +4,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -48,6 +49,44 @@ inline std::string StubImage(size_t size = 1024) {
     image[257] = 'E';
     for (size_t i = 248; i < 256; ++i) image[i] = '\0';
     return image;
+}
+
+// A stub image with real PE headers (e_lfanew 256, PE32+ or PE32, 16 data directories), so that
+// its security entry, and what a signing tool writes there, can be read.
+constexpr size_t kPeOptional = 256 + 24;
+inline std::string PeStubImage(size_t size = 1024, bool pe32plus = true) {
+    std::string image = StubImage(size);
+    std::fill(image.begin() + 2, image.begin() + 512, '\0');
+    ByteWriter w(image.data(), image.size());
+    w.U32(0x3C, 256);
+    w.U32(256, 0x00004550);
+    w.U16(256 + 4, pe32plus ? 0x8664 : 0x14C);
+    w.U16(256 + 20, pe32plus ? 240 : 224);
+    w.U16(kPeOptional, pe32plus ? 0x20B : 0x10B);
+    w.U32(kPeOptional + (pe32plus ? 108 : 92), 16);
+    return image;
+}
+inline size_t SecurityEntryOffset(bool pe32plus = true) {
+    return kPeOptional + (pe32plus ? 112 : 96) + 4 * 8;
+}
+
+// What a signing tool does to a file: zeros up to a multiple of 8, then a certificate table of one
+// WIN_CERTIFICATE holding `body`, its place in the security entry and a new PE checksum.
+inline std::string Signed(std::string file, const std::string& body, bool pe32plus = true) {
+    file.resize((file.size() + 7) / 8 * 8, '\0');
+    const uint32_t length = static_cast<uint32_t>(8 + body.size());
+    const uint32_t size = (length + 7) / 8 * 8;
+    std::string table(size, '\0');
+    ByteWriter t(table.data(), table.size());
+    t.U32(0, length);
+    t.U16(4, 0x0200);
+    t.U16(6, 0x0002);
+    t.Copy(8, body.data(), body.size());
+    ByteWriter w(file.data(), file.size());
+    w.U32(SecurityEntryOffset(pe32plus), static_cast<uint32_t>(file.size()));
+    w.U32(SecurityEntryOffset(pe32plus) + 4, size);
+    w.U32(kPeOptional + 64, 0x00C0FFEE);
+    return file + table;
 }
 
 inline PackageTrailer BaseTrailer(uint32_t packageStart, uint32_t filesCount = 0) {

@@ -84,16 +84,8 @@ void ClearTestMode() {
 std::string InstallAgent(const Sandbox& box, const std::string& updateUrl,
                          const std::string& original, const std::string& name) {
     if (!box.Exists("agent")) box.MakeDirectory("agent");
-    Manifest manifest = EngineManifest();
-    manifest.entries.clear();
-    manifest.isAgent = 1;
-    manifest.agentExe = name;
-    manifest.infoFile = "Tool.info";
-    manifest.updateUrl = updateUrl;
-    manifest.updateToken = "tool-update-token";
-    manifest.flags |= kAgentLog;
     const std::string agent = box.Path("agent\\" + name);
-    BuildStubPackage(manifest, agent);
+    BuildStubPackage(AgentManifest(name, updateUrl, "tool-update-token"), agent);
     box.Write("agent\\Tool.original", original);
     return agent;
 }
@@ -247,16 +239,8 @@ TEST(StubAgentTest, DueProbeDownloadsAndInstallsANewerVersion) {
         "\r\nVersionNew=121\r\nStamp=7\r\nBackgroundUpdate=1\r\n";
     TestHttpServer site({HttpRoute("/upd/Tool.info", info)});
 
-    Manifest manifest = EngineManifest();
-    manifest.entries.clear();
-    manifest.isAgent = 1;
-    manifest.agentExe = "ToolAgent.exe";
-    manifest.infoFile = "Tool.info";
-    manifest.updateUrl = site.Url("/upd");
-    manifest.updateToken = "tool-update-token";
-    manifest.flags |= kAgentLog;
     const std::string agent = box.Path("agent\\ToolAgent.exe");
-    BuildStubPackage(manifest, agent);
+    BuildStubPackage(AgentManifest("ToolAgent.exe", site.Url("/upd"), "tool-update-token"), agent);
     box.Write("agent\\Tool.original",
               "[OriginalSetup]\r\nVersionOriginal=120\r\nProbeSecondsInterval=0\r\n");
 

@@ -124,7 +124,8 @@ TEST_F(StubBoxTest, MissingDiskIsAskedForAndOkOrCancelDecides) {
         Sandbox box;
         Manifest manifest = EngineManifest();
         manifest.flags = kRelaunchFromCopy;
-        manifest.diskSize = 700000;  // the stub alone takes about 400 KB of the first
+        // The stub and 300 KB of the payload on the first disk.
+        manifest.diskSize = ReadFileBytes(BinProgram("WyvernStub.exe")).size() + 300000;
         std::string random(1500000, '\0');
         uint32_t seed = 12345;
         for (char& c : random) c = static_cast<char>((seed = seed * 1103515245 + 12345) >> 24);

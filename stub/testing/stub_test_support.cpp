@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "common/win_process.h"
+#include "stub/package/package_trailer.h"
 #include "stub/testing/screenshot.h"
 #include "tools/package_builder/package_writer.h"
 
@@ -14,6 +15,31 @@ Manifest EngineManifest(const std::string& engineExtra) {
     engine.name = "Engine.exe*" + engineExtra;
     engine.source = BinProgram("wyvern_fake_engine.exe");
     manifest.entries.push_back(engine);
+    return manifest;
+}
+
+Manifest AgentManifest(const std::string& name, const std::string& updateUrl,
+                       const std::string& token) {
+    Manifest manifest = EngineManifest();
+    manifest.entries.clear();
+    manifest.isAgent = 1;
+    manifest.agentExe = name;
+    manifest.infoFile = "Tool.info";
+    manifest.updateUrl = updateUrl;
+    manifest.updateToken = token;
+    manifest.flags |= kAgentLog;
+    return manifest;
+}
+
+Manifest WebStubManifest(const std::string& url, const std::string& fileName,
+                         const std::string& token) {
+    Manifest manifest = EngineManifest();
+    manifest.entries.clear();
+    manifest.webInstall = 1;
+    manifest.hasWeb = true;
+    manifest.packageUrl = url;
+    manifest.packageFile = fileName;
+    manifest.webToken = token;
     return manifest;
 }
 

@@ -20,6 +20,13 @@ using Environment = std::vector<std::pair<std::string, std::string>>;
 // A manifest with an English section and the test engine as "Engine.exe*" (plus `engineExtra`
 // after the '*'); the test adds entries and flags.
 Manifest EngineManifest(const std::string& engineExtra = "");
+// An installed agent's package: no entries, IsAgent, named `name`, "Tool.info" as its information
+// file at `updateUrl`, `token` as its update token and its log on.
+Manifest AgentManifest(const std::string& name, const std::string& updateUrl,
+                       const std::string& token);
+// A web stub's package: no entries, WebInstall, the package `fileName` at `url` with `token`.
+Manifest WebStubManifest(const std::string& url, const std::string& fileName,
+                         const std::string& token);
 // An entry whose data are written to `sandbox` first.
 void AddDataEntry(Manifest& manifest, const Sandbox& sandbox, const std::string& name,
                   const std::string& data, bool compressed = true);

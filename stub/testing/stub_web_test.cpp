@@ -27,14 +27,8 @@ class StubWebTest : public ::testing::Test {
     // The web stub: no entries, the package's URL and name and the same token.
     std::string BuildWebStub(const std::string& url, bool alwaysDownload, bool confirm = false,
                              const std::string& agentExe = "") {
-        Manifest manifest = EngineManifest();
-        manifest.entries.clear();
-        manifest.webInstall = 1;
+        Manifest manifest = WebStubManifest(url, "package.exe", kToken);
         manifest.confirmDownload = confirm ? 1 : 0;
-        manifest.hasWeb = true;
-        manifest.packageUrl = url;
-        manifest.packageFile = "package.exe";
-        manifest.webToken = kToken;
         manifest.packageSize = "3145728";
         manifest.alwaysDownload = alwaysDownload;
         if (!agentExe.empty()) {

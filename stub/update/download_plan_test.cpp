@@ -39,3 +39,33 @@ TEST(DownloadPlan, ChunksAndProgressRange) {
     EXPECT_EQ(DownloadProgressStart(4095, 8192, 81920).position, 1u);
     EXPECT_EQ(DownloadProgressStart(4096, 8192, 81920).position, 2u);
 }
+
+TEST(DownloadPlan, OnlyASuccessfulAnswerIsTheFile) {
+    const char* const kNotFound =
+        "<B>404 File Not Found...</B><P><P>URL:  http://h/d/Tool.info.sig.<P><P>Please make sure "
+        "the file is available and access is allowed to this file.";
+    const struct {
+        uint32_t status;
+        const char* error;
+    } cases[] = {
+        {200, ""},
+        {203, ""},
+        {404, kNotFound},
+        {410, kNotFound},
+        {403, "Tool.info.sig --- Error downloading file (HTTP status 403)"},
+        {500, "Tool.info.sig --- Error downloading file (HTTP status 500)"},
+        {302, "Tool.info.sig --- Error downloading file (HTTP status 302)"},
+        {0, "Tool.info.sig --- Error downloading file (no HTTP status)"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(HttpStatusError(c.status, "http://h/d/Tool.info.sig", "Tool.info.sig"), c.error)
+            << c.status;
+
+    DownloadFacts facts;
+    facts.received = 4096;
+    EXPECT_EQ(ShortDownloadError("update.exe", facts),
+              "update.exe --- Error downloading file (4096 bytes, no length announced)");
+    facts.announcedSize = 10000;
+    EXPECT_EQ(ShortDownloadError("update.exe", facts),
+              "update.exe --- Error downloading file (4096 of 10000 bytes)");
+}

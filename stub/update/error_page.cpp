@@ -24,12 +24,15 @@ bool IsErrorPage(std::string_view content) {
            InOrder(content, {"<HTML>", "<HEAD>", "<TITLE>", "</TITLE>"});
 }
 
+std::string NotFoundMessage(std::string_view url) {
+    return "<B>404 File Not Found...</B><P><P>URL:  " + std::string(url) + "." +
+           "<P><P>Please make sure the file is available and access is allowed to this file.";
+}
+
 std::string ErrorPageMessage(std::string_view content, std::string_view url, bool mentionServerType,
                              std::string_view defaultMessage) {
     if (!IsErrorPage(content)) return std::string(defaultMessage);
-    std::string message = "<B>404 File Not Found...</B><P><P>URL:  " + std::string(url) + "." +
-                          "<P><P>Please make sure the file is available and access is allowed to "
-                          "this file.";
+    std::string message = NotFoundMessage(url);
     if (mentionServerType && FindNoCase(content, "IIS") != std::string_view::npos)
         message +=
             "<P><P>If you are using an IIS webserver you must define appropriate MIME-Types.";

@@ -10,6 +10,8 @@ inline constexpr size_t kErrorPageProbeBytes = 10000;
 // "<TITLE" ... "404" ... "</TITLE>", or "<HTML>" ... "<HEAD>" ... "<TITLE>" ... "</TITLE>", in
 // this order, without regard to case.
 bool IsErrorPage(std::string_view content);
+// The message for a file the server does not have, with its URL.
+std::string NotFoundMessage(std::string_view url);
 // The 404 message for an error page (with the MIME-type hint when `mentionServerType` and the page
 // names IIS), else `defaultMessage`.
 std::string ErrorPageMessage(std::string_view content, std::string_view url, bool mentionServerType,

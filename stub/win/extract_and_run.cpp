@@ -136,18 +136,18 @@ bool RunEngine(const std::string& directory, const std::string& runName,
     return succeeded;
 }
 
-}  // namespace
-
-bool ExtractAndRun(std::string directory, const std::string& archive, const std::string& agentName,
-                   const std::string& parameters, bool foreground) {
+// One extraction and engine run; `opened`, when given, is the package's first disk.
+bool Run(std::string directory, const std::string& archive, FileReader* opened,
+         const std::string& agentName, const std::string& parameters, bool foreground) {
     StubProcess& stub = Stub();
     bool succeeded = false;
-    const std::unique_ptr<TGFileInfo> info = LoadPackageInfo(archive);
+    const std::unique_ptr<TGFileInfo> info =
+        opened ? std::make_unique<TGFileInfo>(opened) : LoadPackageInfo(archive);
     const BoxWords words(*info);
     if (info->ShowActivityBar()) ShowActivityBar();
     SetStatusText(info->LangString("s1", "Extracting Files..."), info->LangFontName(),
                   info->LangCharset(), info->LangFontSize());
-    if (!CheckSpace(directory, archive) && FindAltTempDrive()) directory = AltTempDir();
+    if (!CheckSpace(directory, *info) && FindAltTempDrive()) directory = AltTempDir();
     TraceLine(std::string("========= ForegroundOp=") + TrueFalse(foreground) + " ==========");
 
     const auto confirm = [&](const std::string& text) {
@@ -171,8 +171,11 @@ bool ExtractAndRun(std::string directory, const std::string& archive, const std:
         Win32ExtractTarget target(directory);
         StubObserver observer(target, archive, words);
         const ExtractRequest request{archive, agentName, FileDosStamp(archive)};
+        std::unique_ptr<OpenedFirstDisk> held;
+        if (opened) held = std::make_unique<OpenedFirstDisk>(*opened, disks);
+        DiskSource& source = held ? static_cast<DiskSource&>(*held) : disks;
         const ExtractResult result =
-            ExtractPackage(request, disks, target, observer, stub.counters);
+            ExtractPackage(request, source, target, observer, stub.counters);
         TraceLine("UnCompressTime: " + std::to_string(GetTickCount() - start) + " MS");
         TraceLine();
         PumpWait(500);
@@ -189,4 +192,16 @@ bool ExtractAndRun(std::string directory, const std::string& archive, const std:
     }
     RemoveAltTempDir();
     return succeeded;
+}
+
+}  // namespace
+
+bool ExtractAndRun(std::string directory, const std::string& archive, const std::string& agentName,
+                   const std::string& parameters, bool foreground) {
+    return Run(std::move(directory), archive, nullptr, agentName, parameters, foreground);
+}
+
+bool ExtractAndRun(std::string directory, FileReader& package, const std::string& archive,
+                   const std::string& agentName, const std::string& parameters, bool foreground) {
+    return Run(std::move(directory), archive, &package, agentName, parameters, foreground);
 }

@@ -91,6 +91,17 @@ int64_t ContentLength(HINTERNET request) {
     return length;
 }
 
+// The answer's HTTP status code; 0 when there is none to read.
+uint32_t StatusCode(HINTERNET request) {
+    const InternetLibrary& net = Internet();
+    DWORD status = 0;
+    DWORD size = sizeof status;
+    if (!net.queryInfo || !net.queryInfo(request, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER,
+                                         &status, &size, nullptr))
+        return 0;
+    return status;
+}
+
 // The last-modified time as a packed MS-DOS date-time; 0 when absent.
 uint32_t LastModifiedDosStamp(HINTERNET request) {
     const InternetLibrary& net = Internet();
@@ -157,9 +168,9 @@ void SetTimeouts(HINTERNET session) {
 }
 
 // The read loop of one request: into the partial file or into `content`.
-void ReadChunks(HINTERNET request, uint32_t size, const std::string& fileName,
-                Win32OutputFile* partial, std::string* content, TProgBar* progress,
-                const bool& stop, std::string* error) {
+uint64_t ReadChunks(HINTERNET request, uint32_t size, const std::string& fileName,
+                    Win32OutputFile* partial, std::string* content, TProgBar* progress,
+                    const bool& stop, std::string* error) {
     const InternetLibrary& net = Internet();
     const uint32_t chunk = DownloadChunkSize(size);
     uint64_t soFar = 0;
@@ -198,6 +209,7 @@ void ReadChunks(HINTERNET request, uint32_t size, const std::string& fileName,
         if (!read || got == 0 || stop) break;
     }
     if (stop) *error = "Download Aborted";
+    return soFar;
 }
 
 }  // namespace
@@ -250,10 +262,11 @@ int64_t HTTP_GetFileSize(const std::string& url) {
 
 void HTTP_DownloadFile_Incremental(HWND window, const std::string& url, const std::string& target,
                                    std::string* error, TProgBar* progress, std::string* content,
-                                   const bool& stop) {
+                                   const bool& stop, DownloadFacts* facts) {
     const std::string fileName = UrlFileName(url);
     error->clear();
     content->clear();
+    DownloadFacts known;
 
     const NetHandle session(OpenSession(kDownloadAgent));
     if (!session) {
@@ -270,9 +283,13 @@ void HTTP_DownloadFile_Incremental(HWND window, const std::string& url, const st
             // No length announced: -1, taken as the largest size.
             const uint32_t size = static_cast<uint32_t>(ContentLength(request.get()));
             const uint32_t date = LastModifiedDosStamp(request.get());
-            if (size == 0) {
-                *error = address + " --- File Not Found !";
-            } else {
+            known.status = StatusCode(request.get());
+            known.announcedSize = size;
+            known.dosDateTime = date;
+            // An answer other than a success is never read as the file, whatever its length.
+            *error = size == 0 ? address + " --- File Not Found !"
+                               : HttpStatusError(known.status, address, fileName);
+            if (error->empty()) {
                 if (reinterpret_cast<UINT_PTR>(window) > 10) ShowWindow(window, SW_SHOW);
                 std::unique_ptr<Win32OutputFile> partial;
                 std::string partialName;
@@ -284,8 +301,8 @@ void HTTP_DownloadFile_Incremental(HWND window, const std::string& url, const st
                         *error = fileName + " --- Error downloading file (" + LastErrorText() + ")";
                 }
                 if (target.empty() || partial)
-                    ReadChunks(request.get(), size, fileName, partial.get(), content, progress,
-                               stop, error);
+                    known.received = ReadChunks(request.get(), size, fileName, partial.get(),
+                                                content, progress, stop, error);
                 if (partial) {
                     partial->Finish(0);
                     partial.reset();
@@ -302,6 +319,7 @@ void HTTP_DownloadFile_Incremental(HWND window, const std::string& url, const st
     if (!error->empty())
         TraceLine(std::to_string(GetCurrentProcessId()) +
                   " HTTP_DownloadFile_Incremental: " + *error);
+    if (facts) *facts = known;
 }
 
 void ReleaseInternetLibrary() {

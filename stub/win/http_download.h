@@ -9,6 +9,8 @@
 #include <functional>
 #include <string>
 
+#include "stub/update/download_plan.h"
+
 enum class ProgressNotice { kStart, kStep, kEnd, kCaption };
 
 // A progress object: each notification goes to the procedure, with the thread's messages pumped
@@ -38,10 +40,11 @@ bool IsConnected(std::string* error);
 // The content length the server announces, or -1.
 int64_t HTTP_GetFileSize(const std::string& url);
 // Reads `url` in chunks into `target` (through a partial file that takes the target's name only
-// when complete) or, with an empty target, into `content`. An empty `error` means success.
-// `stop` is read between chunks.
+// when complete) or, with an empty target, into `content`. An empty `error` means success; an
+// answer other than a success is an error and its body is never read. `stop` is read between
+// chunks. `facts`, when given, receives the answer's status, length, date and the bytes read.
 void HTTP_DownloadFile_Incremental(HWND window, const std::string& url, const std::string& target,
                                    std::string* error, TProgBar* progress, std::string* content,
-                                   const bool& stop);
+                                   const bool& stop, DownloadFacts* facts = nullptr);
 // Frees the internet library; the next call loads it again.
 void ReleaseInternetLibrary();

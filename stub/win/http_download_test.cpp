@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "stub/testing/http_server.h"
+#include "stub/update/error_page.h"
 #include "stub/win/files_test_support.h"
 
 namespace {
@@ -41,10 +42,10 @@ struct Download {
 };
 
 Download Fetch(const std::string& url, const std::string& target, TProgBar* progress = nullptr,
-               const bool& stop = false) {
+               const bool& stop = false, DownloadFacts* facts = nullptr) {
     Download result;
     HTTP_DownloadFile_Incremental(nullptr, url, target, &result.error, progress, &result.content,
-                                  stop);
+                                  stop, facts);
     return result;
 }
 
@@ -105,10 +106,18 @@ TEST(HttpDownload, IncompleteAnswersLeaveTheirPartialFile) {
     EXPECT_EQ(box.Files(""), std::vector<std::string>{"nolength.ini.4294967295"});
     EXPECT_EQ(box.Read("nolength.ini.4294967295"), body);
 
-    // Fewer bytes than announced: the partial file is named by size and date and stays.
-    got = Fetch(server.Url("/short.bin"), box.Path("short.bin"));
+    // Fewer bytes than announced: the partial file is named by size and date and stays; the
+    // facts name it for a caller that judges the download failed.
+    DownloadFacts facts;
+    got = Fetch(server.Url("/short.bin"), box.Path("short.bin"), nullptr, false, &facts);
     EXPECT_EQ(got.error, "");
+    EXPECT_EQ(facts.status, 200u);
+    EXPECT_EQ(facts.announcedSize, 5000u);
+    EXPECT_EQ(facts.dosDateTime, kModifiedDos);
+    EXPECT_EQ(facts.received, 2000u);
     const std::string partial = "short.bin." + std::to_string(5000u + kModifiedDos);
+    EXPECT_EQ(box.Path(partial),
+              PartialFileName(box.Path("short.bin"), facts.announcedSize, facts.dosDateTime));
     EXPECT_EQ(box.Read(partial), body.substr(0, 2000));
     EXPECT_FALSE(box.Exists("short.bin"));
 }
@@ -163,4 +172,39 @@ TEST(HttpDownload, SizeQueryAndConnection) {
     EXPECT_TRUE(IsConnected(&error)) << error;
     ReleaseInternetLibrary();
     EXPECT_EQ(HTTP_GetFileSize(server.Url("/a.bin")), 12345);
+}
+
+// Only a successful answer is the file: the body of any other is never taken for it, whether it
+// looks like an error page or not, and the answer is reported as it came.
+TEST(HttpDownload, AnswersOtherThanSuccessAreFailedDownloads) {
+    TestHttpServer server({HttpRoute("/d/Tool.info.sig", "Not found", 404),
+                           HttpRoute("/d/update.exe", "Service unavailable, try later", 503),
+                           HttpRoute("/d/gone.exe", std::string(5000, 'g'), 410),
+                           HttpRoute("/d/good.sig", "0E\x02!signature")});
+    ASSERT_TRUE(server.listening());
+    const struct {
+        const char* path;
+        uint32_t status;
+        std::string error;
+    } cases[] = {
+        {"/d/Tool.info.sig", 404, NotFoundMessage(server.Url("/d/Tool.info.sig"))},
+        {"/d/update.exe", 503, "update.exe --- Error downloading file (HTTP status 503)"},
+        {"/d/gone.exe", 410, NotFoundMessage(server.Url("/d/gone.exe"))},
+        {"/d/good.sig", 200, ""},
+    };
+    for (const auto& c : cases) {
+        for (const bool toFile : {false, true}) {
+            SCOPED_TRACE(std::string(c.path) + (toFile ? " to a file" : " into memory"));
+            Sandbox box;
+            DownloadFacts facts;
+            const Download got =
+                Fetch(server.Url(c.path), toFile ? box.Path("file") : "", nullptr, false, &facts);
+            EXPECT_EQ(got.error, c.error);
+            EXPECT_EQ(facts.status, c.status);
+            const bool success = c.status == 200;
+            EXPECT_EQ(got.content, success && !toFile ? "0E\x02!signature" : "");
+            EXPECT_EQ(box.Files(""), success && toFile ? std::vector<std::string>{"file"}
+                                                       : std::vector<std::string>{});
+        }
+    }
 }

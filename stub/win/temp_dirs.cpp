@@ -176,9 +176,7 @@ void RemoveAltTempDir() {
     if (!Alt().directory.empty()) RemoveTree(Alt().directory, true);
 }
 
-bool CheckSpace(const std::string& directory, const std::string& archive) {
-    const std::unique_ptr<Win32FileReader> file = Win32FileReader::Open(archive);
-    const TGFileInfo info(file.get());
+bool CheckSpace(const std::string& directory, const TGFileInfo& info) {
     return info.SpaceNeededFor(ClusterSize(directory)) < FreeDiskSpace(directory) &&
            IsExistingDirectory(directory);
 }

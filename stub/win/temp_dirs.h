@@ -30,8 +30,9 @@ std::string AltTempDir();
 // Removes AltTempDir with its content if it was made.
 void RemoveAltTempDir();
 
-// True when the package `archive` fits on the drive of `directory` and the directory exists.
-bool CheckSpace(const std::string& directory, const std::string& archive);
+// True when the package `info` describes fits on the drive of `directory` and the directory
+// exists.
+bool CheckSpace(const std::string& directory, const TGFileInfo& info);
 
 // The question of a space notice; true to go on (the stub asks with a Yes/No box).
 using SpaceQuestion = std::function<bool(const std::string& text)>;

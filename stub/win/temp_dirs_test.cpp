@@ -95,9 +95,11 @@ TEST(FreeDiskSpace, AsksTheDirectoryThenItsDrive) {
 TEST(CheckSpace, NeedsAnExistingDirectoryWithRoom) {
     Sandbox box;
     const std::string archive = filestest::BuildPackage(box, {{"a.txt", "abc", true, 0}});
-    EXPECT_TRUE(CheckSpace(box.root(), archive));
-    EXPECT_FALSE(CheckSpace(box.Path("not-made"), archive));
-    EXPECT_FALSE(CheckSpace("Q:\\no\\drive", archive));
+    const std::unique_ptr<Win32FileReader> file = Win32FileReader::Open(archive);
+    const TGFileInfo info(file.get());
+    EXPECT_TRUE(CheckSpace(box.root(), info));
+    EXPECT_FALSE(CheckSpace(box.Path("not-made"), info));
+    EXPECT_FALSE(CheckSpace("Q:\\no\\drive", info));
 }
 
 TEST(SpaceNotice, AsksWhenThePackageSaysSoOrSpaceIsShort) {

@@ -29,12 +29,8 @@ bool Hidden() {
     return HasStubSwitch("/hide") || Stub().ownInfo->RunHidden();
 }
 
-// The first bytes of a file, for the error-page check.
-std::string FileHead(const std::string& path) {
-    std::string head(kErrorPageProbeBytes, '\0');
-    const std::unique_ptr<Win32FileReader> reader = Win32FileReader::Open(path);
-    head.resize(reader ? reader->ReadAt(0, head.data(), head.size()) : 0);
-    return head;
+bool Pinned(const TGFileInfo& info) {
+    return !info.WebPublisherKey().empty() || !info.WebPackageDigest().empty();
 }
 
 void WriteWebAgentCopy(const std::string& agentName) {
@@ -56,8 +52,8 @@ std::string PackageUrl(const std::string& base, const std::string& fileName) {
 
 // The user's consent, the connection and the download; the error text is empty when the package
 // lies at `path`.
-std::string Download(const std::string& base, const std::string& fileName,
-                     const std::string& path) {
+std::string Download(const std::string& base, const std::string& fileName, const std::string& path,
+                     DownloadFacts* facts) {
     StubProcess& stub = Stub();
     const TGFileInfo& info = *stub.ownInfo;
     const int charset = info.LangCharset();
@@ -88,7 +84,7 @@ std::string Download(const std::string& base, const std::string& fileName,
     if (error.empty()) {
         std::string unused;
         HTTP_DownloadFile_Incremental(owner, PackageUrl(base, fileName), path, &error, &progress,
-                                      &unused, stub.stopRequested);
+                                      &unused, stub.stopRequested, facts);
     }
     PumpWait(300);
     ProgressReset(10);
@@ -115,15 +111,14 @@ bool FetchSignature(const std::string& path, const std::string& url, std::string
 
 // What the stub pins of its package, checked before anything of it is extracted; the error text,
 // in the package's language, is empty when the package passes. `url` is empty for a local file.
-std::string VerifyPinned(const TGFileInfo& info, const TGFileInfo& package, const std::string& path,
-                         const std::string& url) {
+std::string VerifyPinned(const TGFileInfo& info, const TGFileInfo& package, FileReader* opened,
+                         const std::string& path, const std::string& url) {
     const std::string key = info.WebPublisherKey();
     const std::string digestText = info.WebPackageDigest();
     if (key.empty() && digestText.empty()) return {};
     Sha256Digest digest{};
     std::string signature;
-    const std::unique_ptr<Win32FileReader> reader = Win32FileReader::Open(path);
-    const bool hashed = reader && DigestOf(*reader, &digest);
+    const bool hashed = opened && DigestOf(*opened, &digest);
     const bool found = !key.empty() && FetchSignature(path, url, &signature);
     const Refusal refusal =
         hashed ? CheckWebPackage(key, digestText, digest, found ? &signature : nullptr,
@@ -150,20 +145,30 @@ void WebInstallRun(const std::string& directory, const std::string& base,
     path += fileName;
     if (!IsExistingFile(path)) {
         path = SystemTempPath() + fileName;
-        error = Download(base, fileName, path);
+        DownloadFacts facts;
+        error = Download(base, fileName, path, &facts);
         deleteAfterwards = error.empty();
+        // The connection closed before the announced end: only the partial file is there.
+        if (error.empty() && !IsExistingFile(path) && Pinned(info)) {
+            error = ShortDownloadError(fileName, facts);
+            DeleteFileA(PartialFileName(path, facts.announcedSize, facts.dosDateTime).c_str());
+        }
     }
     TraceLine(std::to_string(GetCurrentProcessId()) + " WebInstall package: " + path);
+    // One opening for the checks and the extraction: nothing can change the file in between.
+    std::unique_ptr<Win32FileReader> held;
     if (error.empty()) {
-        const std::unique_ptr<TGFileInfo> package = LoadPackageInfo(path);
-        if (!package->SameWebToken(info))
-            error = ErrorPageMessage(FileHead(path), PackageUrl(base, fileName), false,
-                                     "Bad Secret Token!");
+        held = Win32FileReader::OpenHeld(path);
+        const TGFileInfo package(held.get());
+        if (!held || !package.SameWebToken(info))
+            error = ErrorPageMessage(held ? FileHead(*held, kErrorPageProbeBytes) : std::string(),
+                                     PackageUrl(base, fileName), false, "Bad Secret Token!");
         else
-            error = VerifyPinned(info, *package, path,
+            error = VerifyPinned(info, package, held.get(), path,
                                  deleteAfterwards ? PackageUrl(base, fileName) : "");
     }
-    if (error.empty()) ExtractAndRun(directory, path, "", stub.parameters, !Hidden());
+    if (error.empty()) ExtractAndRun(directory, *held, path, "", stub.parameters, !Hidden());
+    held.reset();
     if (deleteAfterwards) DeleteFileA(path.c_str());
     if (!error.empty() && error != kDeclined)
         ErrorBox(BoxOwner(0), error, info.LangString("Error", "Error"), info.LangCharset(),

@@ -77,6 +77,13 @@ std::unique_ptr<Win32FileReader> Win32FileReader::Open(const std::string& path) 
     return std::unique_ptr<Win32FileReader>(new Win32FileReader(std::move(file)));
 }
 
+std::unique_ptr<Win32FileReader> Win32FileReader::OpenHeld(const std::string& path) {
+    UniqueHandle file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) return nullptr;
+    return std::unique_ptr<Win32FileReader>(new Win32FileReader(std::move(file)));
+}
+
 uint64_t Win32FileReader::Size() {
     LARGE_INTEGER size{};
     if (!GetFileSizeEx(file_.get(), &size)) return 0;

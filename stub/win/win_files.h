@@ -17,6 +17,9 @@ class Win32FileReader : public FileReader {
   public:
     // Opened for shared reading; null when the file cannot be opened (or is a directory).
     static std::unique_ptr<Win32FileReader> Open(const std::string& path);
+    // Opened so that others may only read it: nobody writes, renames or deletes the file while
+    // the reader lives, and a file someone is writing is not opened at all.
+    static std::unique_ptr<Win32FileReader> OpenHeld(const std::string& path);
     uint64_t Size() override;
     size_t ReadAt(uint64_t offset, void* out, size_t count) override;
 

@@ -131,13 +131,12 @@ void WindowsAgentHost::DeleteLocalFile(const std::string& path) {
     DeleteFileA(path.c_str());
 }
 
-bool WindowsAgentHost::FileDigest(const std::string& path, Sha256Digest* digest) {
-    const std::unique_ptr<Win32FileReader> reader = Win32FileReader::Open(path);
-    return reader && DigestOf(*reader, digest);
+std::unique_ptr<FileReader> WindowsAgentHost::OpenHeld(const std::string& path) {
+    return Win32FileReader::OpenHeld(path);
 }
 
-std::string WindowsAgentHost::PackageUpdateToken(const std::string& path) {
-    return LoadPackageInfo(path)->UpdateToken(true);
+std::string WindowsAgentHost::PackageUpdateToken(FileReader& package) {
+    return TGFileInfo(&package).UpdateToken(true);
 }
 
 bool WindowsAgentHost::IsConnected(std::string* error) {
@@ -149,12 +148,13 @@ int64_t WindowsAgentHost::RemoteFileSize(const std::string& url) {
 }
 
 void WindowsAgentHost::Download(const std::string& url, const std::string& target,
-                                bool inMainWindow, std::string* error, std::string* content) {
+                                bool inMainWindow, std::string* error, std::string* content,
+                                DownloadFacts* facts) {
     StubProcess& stub = Stub();
     stub.stopRequested = false;
     TProgBar progress(MainWindowProgress());
     HTTP_DownloadFile_Incremental(inMainWindow ? stub.mainWindow : nullptr, url, target, error,
-                                  &progress, content, stub.stopRequested);
+                                  &progress, content, stub.stopRequested, facts);
 }
 
 bool WindowsAgentHost::StopRequested() {
@@ -244,10 +244,10 @@ bool WindowsAgentHost::StartProgram(const std::string& program, const std::strin
     return ::StartProgram(program, commandLine, hidden ? SW_HIDE : SW_SHOWNORMAL);
 }
 
-bool WindowsAgentHost::ExtractAndRun(const std::string& package, const std::string& parameters,
-                                     bool foreground) {
-    const bool installed = ::ExtractAndRun(SetupDir(), package, Stub().ownInfo->AgentExeName(),
-                                           parameters, foreground);
+bool WindowsAgentHost::ExtractAndRun(FileReader& package, const std::string& path,
+                                     const std::string& parameters, bool foreground) {
+    const bool installed = ::ExtractAndRun(SetupDir(), package, path,
+                                           Stub().ownInfo->AgentExeName(), parameters, foreground);
     RemoveTree(SetupDir(), true);
     return installed;
 }

@@ -33,13 +33,13 @@ class WindowsAgentHost : public AgentHost {
     bool CopyLocalFile(const std::string& from, const std::string& to) override;
     void WriteFile(const std::string& path, const std::string& content) override;
     void DeleteLocalFile(const std::string& path) override;
-    bool FileDigest(const std::string& path, Sha256Digest* digest) override;
-    std::string PackageUpdateToken(const std::string& path) override;
+    std::unique_ptr<FileReader> OpenHeld(const std::string& path) override;
+    std::string PackageUpdateToken(FileReader& package) override;
 
     bool IsConnected(std::string* error) override;
     int64_t RemoteFileSize(const std::string& url) override;
     void Download(const std::string& url, const std::string& target, bool inMainWindow,
-                  std::string* error, std::string* content) override;
+                  std::string* error, std::string* content, DownloadFacts* facts) override;
     bool StopRequested() override;
 
     void ShowMainWindow(bool show) override;
@@ -60,7 +60,7 @@ class WindowsAgentHost : public AgentHost {
     bool Terminate(const std::string& path) override;
     bool StartProgram(const std::string& program, const std::string& commandLine,
                       bool hidden) override;
-    bool ExtractAndRun(const std::string& package, const std::string& parameters,
+    bool ExtractAndRun(FileReader& package, const std::string& path, const std::string& parameters,
                        bool foreground) override;
     void PostToPeer(PeerCode code, long value) override;
 };

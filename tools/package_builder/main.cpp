@@ -11,6 +11,7 @@
 #include "stub/package/extract_package.h"
 #include "stub/package/package_checksum.h"
 #include "stub/package/tg_file_info.h"
+#include "tools/package_builder/authenticode_summary.h"
 #include "tools/package_builder/manifest.h"
 #include "tools/package_builder/package_writer.h"
 #include "tools/package_builder/signing_commands.h"
@@ -117,6 +118,9 @@ int Build(const std::vector<std::string>& args) {
     BuildResult result;
     if (!BuildPackage(*manifest, stub, args[1], result, error))
         return std::cerr << "wyvern-pack: " << error << "\n", 1;
+    if (result.stubSignatureLeftOut)
+        std::cerr << "wyvern-pack: the stub's own Authenticode signature is left out; sign the "
+                     "package once it is built\n";
     for (const std::string& file : result.files) std::cout << file << "\n";
     return 0;
 }
@@ -147,6 +151,12 @@ int List(const std::string& package, bool verify) {
     if (!info.WebPublisherKey().empty() || !info.WebPackageDigest().empty())
         std::printf("WebPublisherKey=%s WebPackageDigest=%s\n", info.WebPublisherKey().c_str(),
                     info.WebPackageDigest().c_str());
+    const TrailerPlace place = ReadTrailer(*file);
+    if (place.ok())
+        std::printf("TrailerEnd=%llu FileSize=%llu\n",
+                    static_cast<unsigned long long>(place.trailerEnd),
+                    static_cast<unsigned long long>(file->Size()));
+    std::printf("Authenticode=%s\n", AuthenticodeSummary(*file, place).c_str());
     if (verify) {
         const uint32_t sum = PackageChecksum(*file, t.trailerLength);
         std::printf("Checksum stored=%u computed=%u %s\n", t.checksum, sum,

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/bytes.h"
+#include "stub/package/certificate_table.h"
 #include "stub/package/package_checksum.h"
 #include "stub/package/package_token.h"
 #include "stub/package/package_trailer.h"
@@ -44,6 +45,35 @@ uint32_t Fnv(const std::string& text) {
     uint32_t hash = 2166136261u;
     for (unsigned char c : text) hash = (hash ^ c) * 16777619u;
     return hash;
+}
+
+bool IsExecutableImage(const std::string& image) {
+    return image.size() >= kExecutableHeaderSize && image[0] == 'M' && image[1] == 'Z' &&
+           image[256] == 'P' && image[257] == 'E';
+}
+
+// A stub that was itself signed (a released WyvernStub.exe) loses that signature: it covers the
+// stub alone, would sit inside the package and would stop a signing tool from signing the whole.
+bool LeaveOutStubSignature(std::string& image, bool& leftOut, std::string& error) {
+    MemoryFileReader reader(image);
+    const CertificateTable table = ReadCertificateTable(reader);
+    leftOut = false;
+    if (table.state == CertificateTableState::kDamaged) {
+        error = "the stub's certificate table is damaged: " + table.damage;
+        return false;
+    }
+    if (!table.present()) return true;
+    if (uint64_t{table.offset} + table.size != image.size()) {
+        error = "the stub's certificate table does not end the stub";
+        return false;
+    }
+    image.resize(table.offset);
+    ByteWriter w(image.data(), image.size());
+    w.U64(table.entryOffset, 0);
+    w.U32(table.checksumOffset, 0);
+    leftOut = w.ok();
+    if (!leftOut) error = "the stub's certificate table overlaps its headers";
+    return leftOut;
 }
 
 std::string Scrambled(const std::string& plain, const std::string& given) {
@@ -172,18 +202,23 @@ class Builder {
         const uint64_t trailerStart = size_;
         const auto bytes = SerializeTrailer(t);
         if (!Put(bytes.data(), bytes.size())) return false;
-        if (signatureSize) {
-            if (!withStub_ || stub_.size() < kExecutableHeaderSize || stub_[0] != 'M' ||
-                stub_[1] != 'Z' || stub_[256] != 'P' || stub_[257] != 'E') {
-                error_ = "a signature needs an executable stub ('MZ' with 'PE' at 256)";
-                return false;
-            }
+        // Every executable disk records where its trailer ends, so that a signature appended after
+        // building (by signtool or osslsigncode) never hides the trailer.
+        const bool executable = withStub_ && IsExecutableImage(stub_);
+        if (signatureSize && !executable) {
+            error_ = "a signature needs an executable stub ('MZ' with 'PE' at 256)";
+            return false;
+        }
+        if (executable) {
             std::string end(8, '\0');
             ByteWriter(end.data(), 8).U32(0, static_cast<uint32_t>(size_ >> 32));
             ByteWriter(end.data(), 8).U32(4, static_cast<uint32_t>(size_));
+            if (!PatchAt(kTrailerEndHighOffset, end)) return false;
+        }
+        if (signatureSize) {
             std::string blob(signatureSize, '\0');
             for (size_t i = 0; i < blob.size(); ++i) blob[i] = static_cast<char>(0xA5 ^ (i * 13));
-            if (!Put(blob) || !PatchAt(kTrailerEndHighOffset, end)) return false;
+            if (!Put(blob)) return false;
         }
         std::fflush(out_.get());
         if (!m_.checksumPassAll) {
@@ -407,5 +442,6 @@ bool BuildPackage(const Manifest& manifest, const std::string& stubPath, const s
         error = "stub too large";
         return false;
     }
+    if (!LeaveOutStubSignature(image, result.stubSignatureLeftOut, error)) return false;
     return Builder(manifest, std::move(image), result, error).Run(output);
 }

@@ -8,7 +8,8 @@
 #include "tools/package_builder/manifest.h"
 
 struct BuildResult {
-    std::vector<std::string> files;  // every file written, in order
+    std::vector<std::string> files;     // every file written, in order
+    bool stubSignatureLeftOut = false;  // the stub carried an Authenticode signature of its own
 };
 
 // `stubPath` overrides the manifest's stub. False with `error` set when the package could not be

@@ -7,8 +7,11 @@
 #include <iterator>
 #include <random>
 
+#include "common/bytes.h"
+#include "stub/package/certificate_table.h"
 #include "stub/package/extract_package.h"
 #include "stub/package/package_checksum.h"
+#include "stub/package/test_package.h"
 #include "stub/package/tg_file_info.h"
 #include "tools/package_builder/stdio_files.h"
 
@@ -106,7 +109,10 @@ TEST(PackageWriter, AppendedPackageCarriesCountsSpaceAndChecksum) {
     const TGFileInfo info(reader.get());
     ASSERT_TRUE(info.valid());
     const PackageTrailer& t = info.trailer();
-    EXPECT_EQ(Read(package).substr(0, 2048), Stub());
+    // The stub as it was, but for the trailer end it now records.
+    std::string stub = Stub();
+    ByteWriter(stub.data(), stub.size()).U32(252, static_cast<uint32_t>(reader->Size()));
+    EXPECT_EQ(Read(package).substr(0, 2048), stub);
     EXPECT_EQ(t.filesCount, 4u);
     EXPECT_EQ(t.buildStamp, 3900000000u);
     EXPECT_EQ(t.flags, kShowActivityBar | kRelaunchFromCopy);
@@ -209,4 +215,65 @@ TEST(PackageWriter, PinnedItemsFollowTheFiveEveryStubReads) {
     EXPECT_EQ(info.WebPublisherKey(), "WEBKEY");
     EXPECT_EQ(info.WebPackageDigest(), "");
     EXPECT_FALSE(info.RunHidden());
+}
+
+// A signature appended after building must not hide the trailer, so every disk that starts with the
+// stub records where its trailer ends, signature space reserved or not; disks without the stub,
+// and stubs that are no executables, cannot.
+TEST(PackageWriter, EveryExecutableDiskRecordsItsTrailerEnd) {
+    Fixture f;
+    f.manifest.diskSize = 9000;
+    BuildResult built;
+    f.Build("setup.exe", &built);
+    ASSERT_GE(built.files.size(), 3u);
+    for (size_t i = 0; i < built.files.size(); ++i) {
+        auto disk = StdioFileReader::Open(built.files[i]);
+        ASSERT_TRUE(disk);
+        const uint64_t expected = i < 2 ? disk->Size() : 0;  // the stub, then NAME.001
+        EXPECT_EQ(TrailerEndOffset(*disk), expected) << built.files[i];
+    }
+
+    Fixture plain;
+    Write(plain.dir.File("stub.exe"), std::string(2048, 'S'));
+    plain.Build("plain.exe");
+    EXPECT_EQ(Read(plain.dir.File("plain.exe")).substr(0, 2048), std::string(2048, 'S'));
+    EXPECT_EQ(plain.Extract(plain.dir.File("plain.exe"), "out").status, ExtractStatus::kDone);
+    plain.manifest.signatureSize = 10;
+    BuildResult unused;
+    std::string error;
+    EXPECT_FALSE(BuildPackage(plain.manifest, "", plain.dir.File("blob.exe"), unused, error));
+    EXPECT_EQ(error, "a signature needs an executable stub ('MZ' with 'PE' at 256)");
+}
+
+// A stub signed on its own (as a release signs its programs) is built into a package without that
+// signature: it would cover the stub alone and sit inside the package.
+TEST(PackageWriter, AStubsOwnSignatureIsLeftOut) {
+    Fixture f;
+    const std::string unsignedStub = testpkg::PeStubImage(2045);
+    Write(f.dir.File("stub.exe"), testpkg::Signed(unsignedStub, std::string(3000, 'c')));
+    BuildResult built;
+    const std::string package = f.Build("setup.exe", &built);
+    EXPECT_TRUE(built.stubSignatureLeftOut);
+    auto reader = StdioFileReader::Open(package);
+    EXPECT_EQ(ReadCertificateTable(*reader).state, CertificateTableState::kNone);
+    // The signing tool's padding stays; its checksum and the table go.
+    std::string expected = unsignedStub + std::string(3, '\0');
+    ByteWriter(expected.data(), expected.size()).U32(252, static_cast<uint32_t>(reader->Size()));
+    EXPECT_EQ(Read(package).substr(0, 2048), expected);
+    EXPECT_EQ(ReadTrailer(*reader).trailer.packageStart, 2048u);
+    EXPECT_EQ(f.Extract(package, "out").status, ExtractStatus::kDone);
+    f.ExpectExtracted("out");
+
+    // A table that is not at the stub's end, or that is damaged, is refused.
+    std::string inside = testpkg::Signed(unsignedStub, std::string(3000, 'c')) + "tail";
+    Write(f.dir.File("stub.exe"), inside);
+    std::string error;
+    EXPECT_FALSE(BuildPackage(f.manifest, "", f.dir.File("bad.exe"), built, error));
+    EXPECT_EQ(error, "the stub's certificate table does not end the stub");
+    inside.resize(inside.size() - 100);
+    Write(f.dir.File("stub.exe"), inside);
+    EXPECT_FALSE(BuildPackage(f.manifest, "", f.dir.File("bad.exe"), built, error));
+    EXPECT_EQ(error,
+              "the stub's certificate table is damaged: the certificate table runs past the end "
+              "of the file");
 }

@@ -8,6 +8,7 @@
 
 #include "stub/signing/key_formats.h"
 #include "stub/signing/signed_files.h"
+#include "tools/package_builder/new_file.h"
 #include "tools/package_builder/stdio_files.h"
 
 namespace fs = std::filesystem;
@@ -62,18 +63,34 @@ int KeygenCommand(const std::vector<std::string>& args) {
     if (args.size() != 2) return 2;
     const std::string& privatePath = args[0];
     const std::string& publicPath = args[1];
-    std::error_code ec;
-    if (fs::exists(privatePath, ec)) return Fail(privatePath + " exists; a key is never replaced");
     EcKeyPair key;
     if (!EcGenerate(&key)) return Fail("the system could not make a P-256 key");
-    // Created empty and closed to its owner before the key goes in.
-    if (!WriteWhole(privatePath, "")) return Fail("cannot write " + privatePath);
-    fs::permissions(privatePath, fs::perms::owner_read | fs::perms::owner_write,
-                    fs::perm_options::replace, ec);
-    if (!WriteWhole(privatePath, Pem(kPrivateKeyLabel, PrivateKeyDer(key))))
-        return Fail("cannot write " + privatePath);
-    if (!WriteWhole(publicPath, Pem(kPublicKeyLabel, PublicKeyDer(key.q))))
-        return Fail("cannot write " + publicPath);
+    const auto refused = [](const std::string& path, NewFile::Failure failure) {
+        return Fail(failure == NewFile::Failure::kExists ? path + " exists; a key is never replaced"
+                                                         : "cannot write " + path);
+    };
+    NewFile::Failure failure;
+    std::unique_ptr<NewFile> privateFile = NewFile::Create(privatePath, true, &failure);
+    if (!privateFile) return refused(privatePath, failure);
+    std::unique_ptr<NewFile> publicFile = NewFile::Create(publicPath, false, &failure);
+    if (!publicFile) {
+        privateFile.reset();
+        RemoveNewFile(privatePath);
+        return refused(publicPath, failure);
+    }
+    const bool privateWritten =
+        privateFile->Write(Pem(kPrivateKeyLabel, PrivateKeyDer(key))) && privateFile->Close();
+    const bool publicWritten = privateWritten &&
+                               publicFile->Write(Pem(kPublicKeyLabel, PublicKeyDer(key.q))) &&
+                               publicFile->Close();
+    if (!publicWritten) {
+        // Half a key pair is worse than none: both files were made here, both go.
+        privateFile.reset();
+        publicFile.reset();
+        RemoveNewFile(privatePath);
+        RemoveNewFile(publicPath);
+        return Fail("cannot write " + (privateWritten ? publicPath : privatePath));
+    }
     std::cout << "private key " << privatePath << " (keep it off every package and site)\n"
               << "public key  " << publicPath << "\n";
     return 0;

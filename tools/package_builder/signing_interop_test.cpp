@@ -1,6 +1,8 @@
 // wyvern-pack's keys and signatures checked by the openssl command line, and openssl's checked by
 // wyvern-pack: the formats the README documents are the ones both read.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "testing/process_runner.h"
 
@@ -116,6 +118,48 @@ TEST_F(SigningInterop, AManifestPinsThePublicKeyAndRefusesAPrivateOne) {
         Pack({"build", dir.File("private.manifest"), dir.File("private.exe")});
     EXPECT_EQ(refused.exitStatus, 1);
     EXPECT_NE(refused.err.find("is a private key"), std::string::npos) << refused.err;
+}
+
+// keygen never replaces a file, not even through a link, and never leaves half a pair behind.
+TEST_F(SigningInterop, KeygenReplacesNothingAndLeavesNoHalfPair) {
+    WriteTextFile(dir.File("existing.pub"), "x\n");
+    WriteTextFile(dir.File("existing.pem"), "y\n");
+    ASSERT_EQ(symlink(dir.File("nowhere.pem").c_str(), dir.File("link.pem").c_str()), 0);
+    const struct {
+        const char* what;
+        std::string privateKey, publicKey, error;
+    } cases[] = {
+        {"an existing public key", dir.File("new.pem"), dir.File("existing.pub"),
+         dir.File("existing.pub") + " exists; a key is never replaced"},
+        {"an existing private key", dir.File("existing.pem"), dir.File("new.pub"),
+         dir.File("existing.pem") + " exists; a key is never replaced"},
+        {"a link to nowhere as the private key", dir.File("link.pem"), dir.File("new.pub"),
+         dir.File("link.pem") + " exists; a key is never replaced"},
+        {"a public key that cannot be written", dir.File("new.pem"), dir.File("missing/new.pub"),
+         "cannot write " + dir.File("missing/new.pub")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ProcessResult made = Pack({"keygen", c.privateKey, c.publicKey});
+        EXPECT_EQ(made.exitStatus, 1);
+        EXPECT_EQ(made.err, "wyvern-pack: " + c.error + "\n");
+        EXPECT_EQ(ReadTextFile(dir.File("existing.pub")), "x\n");
+        EXPECT_EQ(ReadTextFile(dir.File("existing.pem")), "y\n");
+        for (const char* name : {"new.pem", "new.pub", "nowhere.pem"})
+            EXPECT_NE(access(dir.File(name).c_str(), F_OK), 0) << name;
+    }
+
+    // A new private key is its owner's alone, whatever the umask lets through.
+    const mode_t mask = umask(0);
+    const ProcessResult made = Pack({"keygen", dir.File("open.pem"), dir.File("open.pub")});
+    umask(mask);
+    ASSERT_EQ(made.exitStatus, 0) << made.err;
+    struct stat privateKey {
+    }, publicKey{};
+    ASSERT_EQ(stat(dir.File("open.pem").c_str(), &privateKey), 0);
+    ASSERT_EQ(stat(dir.File("open.pub").c_str(), &publicKey), 0);
+    EXPECT_EQ(privateKey.st_mode & 0777, 0600u);
+    EXPECT_EQ(publicKey.st_mode & 0777, 0644u);
 }
 
 }  // namespace

@@ -14,6 +14,22 @@ head -c 300000 /dev/urandom >"$dir/update.exe"
 openssl pkey -in "$dir/kit.pem" -noout -check
 openssl dgst -sha256 -verify "$dir/kit.pub" -signature "$dir/update.exe.sig" "$dir/update.exe"
 
+# keygen on Windows replaces neither half of a pair and leaves no half behind.
+echo x >"$dir/existing.pub"
+if "$run" "$pack" keygen "Z:$dir/new.pem" "Z:$dir/existing.pub"; then
+    echo "keygen replaced an existing public key" >&2
+    exit 1
+fi
+if [ "$(cat "$dir/existing.pub")" != x ] || [ -e "$dir/new.pem" ]; then
+    echo "keygen changed an existing public key or left a private key alone" >&2
+    exit 1
+fi
+if "$run" "$pack" keygen "Z:$dir/kit.pem" "Z:$dir/other.pub"; then
+    echo "keygen replaced an existing private key" >&2
+    exit 1
+fi
+[ ! -e "$dir/other.pub" ] || { echo "keygen left a public key alone" >&2; exit 1; }
+
 # Signed by openssl, checked on Windows; a changed file is refused.
 openssl genpkey -algorithm EC -pkeyopt ec_paramgen_curve:P-256 -out "$dir/ossl.pem"
 openssl pkey -in "$dir/ossl.pem" -pubout -out "$dir/ossl.pub"
