@@ -198,19 +198,19 @@ void CaptureRegions(const PalAdapter& adapter, Controller* controller, emu::Regi
     uint8_t types[std::size(emu::kRegionFiles) + 1];
     size_t count = 0;
     for (const emu::RegionFile& region : emu::kRegionFiles) types[count++] = region.imageType;
-    types[count++] = emu::kImageTypeComplete;
+    types[count++] = MPI_FW_UPLOAD_ITYPE_COMPLETE;
     for (size_t i = 0; i < count; ++i) {
         uint8_t type = types[i];
         Upload query = UploadRegion(adapter, type, nullptr, 0);
         if (query.status != PAL_OK || query.iocStatus != 0) {
             note(type, query, "cannot be sized");
-            if (type == emu::kImageTypeComplete) {
+            if (type == MPI_FW_UPLOAD_ITYPE_COMPLETE) {
                 notes->push_back(ioc + ": flash_size is the lab's default, " +
                                  Hex(controller->description.flashSize, 6));
             }
             continue;
         }
-        if (type == emu::kImageTypeComplete) {
+        if (type == MPI_FW_UPLOAD_ITYPE_COMPLETE) {
             if (query.actualSize) controller->description.flashSize = query.actualSize;
             continue;
         }

@@ -135,8 +135,8 @@ void PrintIdentity(const char* label, const uint8_t* characters, size_t count) {
 
 void PrintCommonBootBlock(uint32_t handle, uint16_t* iocStatus, uint32_t* iocLogInfo) {
     Upload cbb;
-    if (!UploadImage(handle, MPI_IMAGE_TYPE_COMMON_BOOT_BLOCK, &cbb.data, &cbb.length, iocStatus,
-                     iocLogInfo))
+    if (!UploadImage(handle, MPI_FW_UPLOAD_ITYPE_COMMON_BOOT_BLOCK, &cbb.data, &cbb.length,
+                     iocStatus, iocLogInfo))
         return;
     if (*iocStatus != 0) {
         MessageAt(kLevelDebug, "ERROR: CBB Upload Failed!\n");
@@ -154,7 +154,7 @@ void PrintCommonBootBlock(uint32_t handle, uint16_t* iocStatus, uint32_t* iocLog
 bool PrintFirmwareInformation(const AdapterRecord& adapter, uint16_t* iocStatus,
                               uint32_t* iocLogInfo) {
     Upload firmware;
-    if (!UploadForListing(adapter.handle, MPI_IMAGE_TYPE_FIRMWARE, &firmware, iocStatus,
+    if (!UploadForListing(adapter.handle, MPI_FW_UPLOAD_ITYPE_FW_FLASH, &firmware, iocStatus,
                           iocLogInfo)) {
         MessageAt(kLevelReport, "Firmware information could not be retrieved\n");
         return false;
@@ -203,7 +203,8 @@ void PrintListAllRow(uint32_t number, const AdapterRecord& a, uint16_t* iocStatu
     row.Add(" %s ", ChipName(&a));
     {
         Upload firmware;
-        if (UploadForListing(a.handle, MPI_IMAGE_TYPE_FIRMWARE, &firmware, iocStatus, iocLogInfo)) {
+        if (UploadForListing(a.handle, MPI_FW_UPLOAD_ITYPE_FW_FLASH, &firmware, iocStatus,
+                             iocLogInfo)) {
             AddVersionBytes(&row, " %02d.%02d.%02d.%02d ", ImageFwVersion(firmware.image()));
             const uint16_t nvdata = ReadNvdataIdentity(firmware.image(), nullptr, nullptr);
             row.Add(" %02x.%02x ", nvdata >> 8, nvdata & 0xFF);
@@ -213,7 +214,8 @@ void PrintListAllRow(uint32_t number, const AdapterRecord& a, uint16_t* iocStatu
     }
     {
         Upload bios;
-        if (UploadForListing(a.handle, MPI_IMAGE_TYPE_BIOS, &bios, iocStatus, iocLogInfo)) {
+        if (UploadForListing(a.handle, MPI_FW_UPLOAD_ITYPE_BIOS_FLASH, &bios, iocStatus,
+                             iocLogInfo)) {
             const uint32_t version = BiosImageVersion(bios.bytes(), kCodeTypeX86, a.pciDeviceId);
             if (version == kNoBiosVersion) {
                 row.Add("  No Image  ");
@@ -226,7 +228,8 @@ void PrintListAllRow(uint32_t number, const AdapterRecord& a, uint16_t* iocStatu
     }
     {
         Upload bios;
-        if (UploadForListing(a.handle, MPI_IMAGE_TYPE_BIOS, &bios, iocStatus, iocLogInfo)) {
+        if (UploadForListing(a.handle, MPI_FW_UPLOAD_ITYPE_BIOS_FLASH, &bios, iocStatus,
+                             iocLogInfo)) {
             const uint32_t version = BiosImageVersion(bios.bytes(), kCodeTypeEfi, a.pciDeviceId);
             if (version == kNoBiosVersion) {
                 row.Add("   No Image  ");
@@ -245,8 +248,9 @@ void PrintListAllRow(uint32_t number, const AdapterRecord& a, uint16_t* iocStatu
 bool DetectVersion(const AdapterRecord& a, bool bios, char* text, size_t size, uint16_t* iocStatus,
                    uint32_t* iocLogInfo) {
     Upload upload;
-    if (!UploadForListing(a.handle, bios ? MPI_IMAGE_TYPE_BIOS : MPI_IMAGE_TYPE_FIRMWARE, &upload,
-                          iocStatus, iocLogInfo))
+    if (!UploadForListing(a.handle,
+                          bios ? MPI_FW_UPLOAD_ITYPE_BIOS_FLASH : MPI_FW_UPLOAD_ITYPE_FW_FLASH,
+                          &upload, iocStatus, iocLogInfo))
         return false;
     if (!bios) {
         FormatVersionBytes(ImageFwVersion(upload.image()), "%d.%d.%d.%d", text, size);
@@ -368,7 +372,8 @@ int ListCommand(uint32_t, uint16_t* iocStatus, uint32_t* iocLogInfo) {
     if (!PrintFirmwareInformation(*adapter, iocStatus, iocLogInfo)) result = false;
 
     Upload bios;
-    if (!UploadForListing(adapter->handle, MPI_IMAGE_TYPE_BIOS, &bios, iocStatus, iocLogInfo)) {
+    if (!UploadForListing(adapter->handle, MPI_FW_UPLOAD_ITYPE_BIOS_FLASH, &bios, iocStatus,
+                          iocLogInfo)) {
         MessageAt(kLevelReport, "BIOS information could not be retrieved\n");
         return 0;
     }
