@@ -46,8 +46,7 @@ struct AdapterInfo {
     uint32_t biosVersion;
     char driverVersion[32];
     uint8_t hostId;
-    // Device number in bits 0-4, function in bits 5-7, bus from bit 8.
-    uint32_t pciLocation;
+    uint32_t pciLocation;  // the driver's pciInfo word (MptPciLocation)
     uint32_t adapterWord;
 };
 
