@@ -3,6 +3,7 @@
 #include <new>
 
 #include "common/bytes.h"
+#include "flash/pal/mpi_replies.h"
 
 namespace {
 
@@ -57,7 +58,7 @@ PalAdapterRef PalFindAdapter(PalContext& pal, uint32_t handle) {
 }
 
 uint16_t PalAdapterMsgVersion(const PalAdapter& adapter) {
-    return ByteReader(adapter.facts.data(), adapter.facts.size()).U16(kIocFactsMsgVersionOffset);
+    return DecodeIocFactsReply(adapter.facts).msgVersion;
 }
 
 std::unique_ptr<uint8_t[]> PalAllocZeroed(size_t size) {
