@@ -21,6 +21,10 @@ PalContext* PalCurrentContext() {
     return gContext.get();
 }
 
+int PalLastDriverError() {
+    return gContext ? gContext->lastDriverError : 0;
+}
+
 uint32_t PalCreate() {
     gContext.reset();
     if (gFailNextCreate) {
