@@ -158,4 +158,18 @@ TEST(Capture, AnUploadThatFailsBecomesTheLabsFault) {
     EXPECT_EQ(page5[emu::PageCopy::kCurrent], page5[emu::PageCopy::kNvram]);
 }
 
+// The driver's version text comes back whole, whatever characters it holds.
+TEST(Capture, TheDriverVersionComesBackAsTheDriverSaidIt) {
+    TempLab lab;
+    const std::filesystem::path source = lab.scratch() / "machine";
+    const std::filesystem::path captured = lab.scratch() / "captured";
+    lab.Write("../scratch/machine/ioc3/controller.conf",
+              "driver_version = \"3.0 \\\"b\\\\eta\\\" #1\"\n");
+    std::string trace;
+    Capture(lab, source, captured, &trace);
+    const emu::Lab copy = emu::LoadLabWithPages(captured);
+    ASSERT_TRUE(copy.controllers.contains(3));
+    EXPECT_EQ("3.0 \"b\\eta\" #1", copy.controllers.at(3).description.driverVersion);
+}
+
 }  // namespace

@@ -104,12 +104,6 @@ std::string BiosRegion(const DefaultController& c) {
         {imgb::BuildRomImage(x86), imgb::BuildRomImage(efi)}, records));
 }
 
-std::string Hex(uint64_t value, int digits) {
-    char text[24];
-    std::snprintf(text, sizeof text, "0x%0*llx", digits, static_cast<unsigned long long>(value));
-    return text;
-}
-
 std::string ControllerText(const DefaultController& c) {
     std::string rates;
     for (uint8_t rate : c.board.linkRates)
@@ -120,21 +114,21 @@ std::string ControllerText(const DefaultController& c) {
         if (!note.empty()) text.append("    # ").append(note);
         text += '\n';
     };
-    line("pci_device_id", Hex(c.pciDeviceId, 4));
-    line("pci_revision", Hex(c.pciRevision, 2));
-    line("subsystem_vendor_id", Hex(c.board.subsystemVendorId, 4));
-    line("subsystem_device_id", Hex(c.subsystemDeviceId, 4));
-    line("pci_bus", Hex(c.pciBus, 2));
+    line("pci_device_id", HexText(c.pciDeviceId, 4));
+    line("pci_revision", HexText(c.pciRevision, 2));
+    line("subsystem_vendor_id", HexText(c.board.subsystemVendorId, 4));
+    line("subsystem_device_id", HexText(c.subsystemDeviceId, 4));
+    line("pci_bus", HexText(c.pciBus, 2));
     line("pci_device", "0");
     line("pci_function", "0");
     line("host_id", std::to_string(kHostId));
     line("driver_version", "3.04.20");
-    line("msg_version", Hex(c.msgVersion, 4));
+    line("msg_version", HexText(c.msgVersion, 4));
     // Facts report the running image's own values while the firmware region holds one.
-    line("product_id", Hex(ProductId(c), 4));
-    line("fw_version", Hex(c.fwVersion, 8), c.board.fwVersionText);
+    line("product_id", HexText(ProductId(c), 4));
+    line("fw_version", HexText(c.fwVersion, 8), c.board.fwVersionText);
     line("number_of_ports", std::to_string(c.numberOfPorts));
-    line("flash_size", Hex(c.flashSize, 6));
+    line("flash_size", HexText(c.flashSize, 6));
     line("phy_link_rates", rates, "8 = 1.5 Gbps, 9 = 3.0 Gbps, 0 and 1 = link down");
     text += "\n# State, rewritten by the emulator.\n";
     line("ioc_state", "operational");

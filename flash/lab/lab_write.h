@@ -14,10 +14,6 @@ namespace emu {
 // Region contents by image type (region_files.h); a type left out has no file.
 using RegionContents = std::map<uint8_t, std::string>;
 
-// Every key of controller.conf, faults included, in the order of LAB.md.
-std::string FormatControllerDescription(const ControllerDescription& description,
-                                        std::string_view heading);
-
 // Writes `contents` atomically, making the parent directories first.
 bool WriteLabFile(const std::filesystem::path& path, std::string_view contents);
 
