@@ -11,6 +11,7 @@
 #include "common/bytes.h"
 #include "flash/lab/error_names.h"
 #include "flash/lab/lab_description.h"
+#include "flash/lab/lab_directory.h"
 #include "flash/lab/lab_files.h"
 #include "flash/lab/link_rates.h"
 #include "flash/lab/page_files.h"
@@ -269,13 +270,15 @@ CapturedMachine CaptureMachine() {
 }
 
 bool WriteCapturedLab(const std::filesystem::path& dir, const CapturedMachine& machine) {
+    constexpr auto kSync = emu::LabDirectory::Flush::kFileAndDirectory;
+    const emu::LabDirectory lab(dir, emu::LabDirectory::Link::kRefuse, true);
     bool written =
-        emu::WriteLabFile(dir / "machine.conf", emu::FormatMachineDescription(machine.lab.machine));
+        lab.Write("machine.conf", emu::FormatMachineDescription(machine.lab.machine), kSync);
     for (const auto& [ioc, controller] : machine.lab.controllers) {
         auto regions = machine.regions.find(ioc);
         written = written &&
                   emu::WriteControllerFiles(
-                      dir, controller,
+                      lab, controller,
                       regions == machine.regions.end() ? emu::RegionContents{} : regions->second,
                       "Captured by tessel-capture from the running machine (LAB.md)");
     }
@@ -283,5 +286,5 @@ bool WriteCapturedLab(const std::filesystem::path& dir, const CapturedMachine& m
         "# What tessel-capture could not read, and what the lab makes the emulator do instead.\n";
     for (const std::string& line : machine.notes) notes += line + "\n";
     if (machine.notes.empty()) notes += "Everything was read.\n";
-    return written && emu::WriteLabFile(dir / kCaptureNotesFile, notes);
+    return written && lab.Write(kCaptureNotesFile, notes, kSync);
 }

@@ -172,4 +172,40 @@ TEST(Capture, TheDriverVersionComesBackAsTheDriverSaidIt) {
     EXPECT_EQ("3.0 \"b\\eta\" #1", copy.controllers.at(3).description.driverVersion);
 }
 
+// tessel-capture runs as root into a directory a user names: a link there is refused, and a lab
+// that cannot be written is reported in the program's own name.
+TEST(CaptureProgram, RefusesALinkAndNamesItselfInItsProblems) {
+    TempLab lab;  // empty: a machine without the driver, quick to capture
+    const std::filesystem::path scratch = lab.scratch();
+    std::filesystem::create_directory(scratch / "target");
+    std::filesystem::create_directory_symlink(scratch / "target", scratch / "link");
+    WriteTextFile((scratch / "file").string(), "a file, not a directory");
+    const std::string below = (scratch / "file/replica").string();
+    const struct {
+        std::string dir;
+        std::string err;
+    } cases[] = {
+        {(scratch / "link").string(),
+         "tessel-capture: " + (scratch / "link").string() + " is a symbolic link\n"},
+        {(scratch / "link").string() + "/",
+         "tessel-capture: " + (scratch / "link").string() + "/ is a symbolic link\n"},
+        {below, "tessel-capture: " + below +
+                    "/machine.conf: cannot be written: Not a directory; the change is lost\n"
+                    "tessel-capture: the lab could not be written into " +
+                    below + "\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.dir);
+        ProcessRequest request;
+        request.program = TESSEL_CAPTURE_EMU_PATH;
+        request.arguments = {c.dir};
+        request.environment = {{"TESSEL_LAB", lab.root().string()}};
+        const ProcessResult result = RunProcess(request);
+        EXPECT_EQ(1, result.exitStatus);
+        EXPECT_EQ("", result.out);
+        EXPECT_EQ(c.err, result.err);
+        EXPECT_TRUE(std::filesystem::is_empty(scratch / "target"));
+    }
+}
+
 }  // namespace

@@ -12,8 +12,10 @@
 #include "flash/emulator/default_pages.h"
 #include "flash/lab/lab.h"
 #include "flash/lab/lab_description.h"
-#include "flash/lab/lab_files.h"
+#include "flash/lab/lab_directory.h"
+#include "flash/lab/lab_problems.h"
 #include "flash/lab/page_files.h"
+#include "flash/lab/region_files.h"
 #include "tools/image_builder/image_builder.h"
 
 namespace emu {
@@ -136,46 +138,45 @@ std::string ControllerText(const DefaultController& c) {
     return text;
 }
 
-bool WriteFile(const std::filesystem::path& path, std::string_view contents) {
-    std::error_code error;
-    std::filesystem::create_directories(path.parent_path(), error);
-    return !error && WriteFileAtomically(path, contents);
+// The lab is built in a directory of its own and renamed into place whole, so its files need no
+// temporaries of their own.
+bool WritePage(const LabDirectory& lab, const std::filesystem::path& dir, PageKey key,
+               const std::vector<uint8_t>& current, const std::vector<uint8_t>& defaults) {
+    auto write = [&](PageCopy copy, const std::vector<uint8_t>& bytes) {
+        return lab.Create(dir / kPagesDirectory / PageFileName(key, copy),
+                          PageFileText(key, copy, bytes));
+    };
+    return write(PageCopy::kCurrent, current) && write(PageCopy::kNvram, current) &&
+           write(PageCopy::kDefault, defaults);
 }
 
-bool WritePage(const Controller& controller, PageKey key, const std::vector<uint8_t>& current,
-               const std::vector<uint8_t>& defaults) {
-    return SavePageCopy(controller, key, PageCopy::kCurrent, current) &&
-           SavePageCopy(controller, key, PageCopy::kNvram, current) &&
-           SavePageCopy(controller, key, PageCopy::kDefault, defaults);
-}
-
-bool WriteController(const std::filesystem::path& root, const DefaultController& c) {
-    Controller controller;
-    controller.iocNumber = c.iocNumber;
-    controller.dir = root / ("ioc" + std::to_string(c.iocNumber));
+bool WriteController(const LabDirectory& lab, const DefaultController& c) {
+    const std::filesystem::path dir = "ioc" + std::to_string(c.iocNumber);
+    auto region = [&](uint8_t imageType, const std::string& bytes) {
+        return lab.Create(dir / RegionFileName(imageType), bytes);
+    };
     std::string firmware = FirmwareRegion(c);
     bool written =
-        !firmware.empty() && WriteFile(controller.dir / "controller.conf", ControllerText(c)) &&
-        WriteFile(controller.dir / "regions/firmware.bin", firmware) &&
-        WriteFile(controller.dir / "regions/backup.bin", firmware) &&
-        WriteFile(controller.dir / "regions/bios.bin", BiosRegion(c)) &&
-        WritePage(controller, {kManufacturingPageType, 0, 0}, ManufacturingPage0(c.board, true),
+        !firmware.empty() && lab.Create(dir / "controller.conf", ControllerText(c)) &&
+        region(MPI_FW_UPLOAD_ITYPE_FW_FLASH, firmware) &&
+        region(MPI_FW_UPLOAD_ITYPE_FW_BACKUP, firmware) &&
+        region(MPI_FW_UPLOAD_ITYPE_BIOS_FLASH, BiosRegion(c)) &&
+        WritePage(lab, dir, {kManufacturingPageType, 0, 0}, ManufacturingPage0(c.board, true),
                   ManufacturingPage0(c.board, false)) &&
-        WritePage(controller, {kManufacturingPageType, 0, 1}, ManufacturingPage1(c.board),
+        WritePage(lab, dir, {kManufacturingPageType, 0, 1}, ManufacturingPage1(c.board),
                   ManufacturingPage1(c.board)) &&
-        WritePage(controller, {kManufacturingPageType, 0, 2}, ManufacturingPage2(c.board),
+        WritePage(lab, dir, {kManufacturingPageType, 0, 2}, ManufacturingPage2(c.board),
                   ManufacturingPage2(c.board)) &&
-        WritePage(controller, {kManufacturingPageType, 0, 5}, ManufacturingPage5(c.board, true),
+        WritePage(lab, dir, {kManufacturingPageType, 0, 5}, ManufacturingPage5(c.board, true),
                   ManufacturingPage5(c.board, false)) &&
-        WritePage(controller, {kExtendedPageType, kSasIoUnitExtType, 0}, SasIoUnitPage0(c.board),
+        WritePage(lab, dir, {kExtendedPageType, kSasIoUnitExtType, 0}, SasIoUnitPage0(c.board),
                   SasIoUnitPage0(c.board));
     if (written && c.raidOnChip) {
         imgb::CbbSpec cbb;
         cbb.version = kCommonBootBlockVersion;
         written =
-            WriteFile(controller.dir / "regions/ombra.bin",
-                      AsText(imgb::BuildOmbraImage(imgb::OmbraSpec{}))) &&
-            WriteFile(controller.dir / "regions/cbb.bin", AsText(imgb::BuildCommonBootBlock(cbb)));
+            region(kImageTypeOmbraFirmware, AsText(imgb::BuildOmbraImage(imgb::OmbraSpec{}))) &&
+            region(MPI_FW_UPLOAD_ITYPE_COMMON_BOOT_BLOCK, AsText(imgb::BuildCommonBootBlock(cbb)));
     }
     return written;
 }
@@ -218,9 +219,13 @@ bool CreateDefaultLab(const std::filesystem::path& root) {
     std::filesystem::path building = root;
     building += ".building." + std::to_string(::getpid());
     std::filesystem::remove_all(building, error);
-    bool written = WriteFile(building / "machine.conf", FormatMachineDescription(Machine{}));
-    for (const DefaultController& c : kDefaultControllers) {
-        written = written && WriteController(building, c);
+    bool written = false;
+    {
+        const LabDirectory lab(building, LabDirectory::Link::kRefuse, true);
+        written = lab.Create("machine.conf", FormatMachineDescription(Machine{}));
+        for (const DefaultController& c : kDefaultControllers) {
+            written = written && WriteController(lab, c);
+        }
     }
     if (written) std::filesystem::rename(building, root, error);
     if (!written || error) {
