@@ -33,31 +33,35 @@ std::vector<std::string> Lines(const std::string& text) {
     return lines;
 }
 
-// The machine of `source`, captured into `captured` with a trace of every call.
-CapturedMachine Capture(const TempLab& lab, const std::filesystem::path& source,
-                        const std::filesystem::path& captured, std::string* trace) {
-    const std::filesystem::path traceFile = lab.scratch() / "trace";
-    ScopedEnv labEnv("TESSEL_LAB", source.c_str());
-    ScopedEnv traceEnv("TESSEL_EMU_TRACE", traceFile.c_str());
-    lab.Reload();
-    CapturedMachine machine = CaptureMachine();
-    EXPECT_TRUE(WriteCapturedLab(captured, machine));
-    *trace = lab.Read("../scratch/trace");
-    lab.Reload();
-    return machine;
-}
+// A machine in `source` and the lab a capture makes of it in `captured`.
+class Capture : public testing::Test {
+  protected:
+    // The machine captured, with a trace of every call.
+    CapturedMachine CaptureSource(std::string* trace = nullptr) {
+        const std::filesystem::path traceFile = lab.scratch() / "trace";
+        ScopedEnv labEnv("TESSEL_LAB", source.c_str());
+        ScopedEnv traceEnv("TESSEL_EMU_TRACE", traceFile.c_str());
+        lab.Reload();
+        CapturedMachine machine = CaptureMachine();
+        EXPECT_TRUE(WriteCapturedLab(captured, machine));
+        if (trace) *trace = lab.Read("../scratch/trace");
+        lab.Reload();
+        return machine;
+    }
+
+    TempLab lab;
+    const std::filesystem::path source = lab.scratch() / "machine";
+    const std::filesystem::path captured = lab.scratch() / "captured";
+};
 
 std::string Description(const emu::Controller& controller) {
     return emu::FormatControllerDescription(controller.description, "");
 }
 
-TEST(Capture, TheDefaultLabComesBackWholeFromReadRequestsOnly) {
-    TempLab lab;
-    const std::filesystem::path source = lab.scratch() / "machine";
-    const std::filesystem::path captured = lab.scratch() / "captured";
+TEST_F(Capture, TheDefaultLabComesBackWholeFromReadRequestsOnly) {
     ASSERT_TRUE(emu::CreateDefaultLab(source));
     std::string trace;
-    CapturedMachine machine = Capture(lab, source, captured, &trace);
+    CapturedMachine machine = CaptureSource(&trace);
 
     std::vector<std::string> calls = Lines(trace);
     ASSERT_GT(calls.size(), 100u);
@@ -98,13 +102,9 @@ TEST(Capture, TheDefaultLabComesBackWholeFromReadRequestsOnly) {
 }
 
 // The replica answers tessel as the original does.
-TEST(Capture, TesselSeesTheReplicaAsTheOriginal) {
-    TempLab lab;
-    const std::filesystem::path source = lab.scratch() / "machine";
-    const std::filesystem::path captured = lab.scratch() / "captured";
+TEST_F(Capture, TesselSeesTheReplicaAsTheOriginal) {
     ASSERT_TRUE(emu::CreateDefaultLab(source));
-    std::string trace;
-    Capture(lab, source, captured, &trace);
+    CaptureSource();
     const std::vector<std::vector<std::string>> commands = {
         {"-listall"},         {"-list"},
         {"-c", "2", "-list"}, {"-o", "-listsasadd"},
@@ -129,15 +129,11 @@ TEST(Capture, TesselSeesTheReplicaAsTheOriginal) {
 }
 
 // An upload the driver times out on becomes a fault of the lab, and a note.
-TEST(Capture, AnUploadThatFailsBecomesTheLabsFault) {
-    TempLab lab;
-    const std::filesystem::path source = lab.scratch() / "machine";
-    const std::filesystem::path captured = lab.scratch() / "captured";
+TEST_F(Capture, AnUploadThatFailsBecomesTheLabsFault) {
     lab.Write("../scratch/machine/ioc4/controller.conf",
               "pci_device_id = 0x0054\nfail_ioctl = command ETIME function=0x12\n");
     lab.Write("../scratch/machine/ioc4/pages/09-5.nvram.hex", "00 02 05 09 00 01 00 00");
-    std::string trace;
-    CapturedMachine machine = Capture(lab, source, captured, &trace);
+    CaptureSource();
 
     const std::string conf = lab.Read("../scratch/captured/ioc4/controller.conf");
     EXPECT_NE(conf.find("\nfail_ioctl = command ETIME function=0x12\n"), std::string::npos) << conf;
@@ -159,14 +155,10 @@ TEST(Capture, AnUploadThatFailsBecomesTheLabsFault) {
 }
 
 // The driver's version text comes back whole, whatever characters it holds.
-TEST(Capture, TheDriverVersionComesBackAsTheDriverSaidIt) {
-    TempLab lab;
-    const std::filesystem::path source = lab.scratch() / "machine";
-    const std::filesystem::path captured = lab.scratch() / "captured";
+TEST_F(Capture, TheDriverVersionComesBackAsTheDriverSaidIt) {
     lab.Write("../scratch/machine/ioc3/controller.conf",
               "driver_version = \"3.0 \\\"b\\\\eta\\\" #1\"\n");
-    std::string trace;
-    Capture(lab, source, captured, &trace);
+    CaptureSource();
     const emu::Lab copy = emu::LoadLabWithPages(captured);
     ASSERT_TRUE(copy.controllers.contains(3));
     EXPECT_EQ("3.0 \"b\\eta\" #1", copy.controllers.at(3).description.driverVersion);
