@@ -2,13 +2,13 @@
 set(LAYERS
     "facts:facts"
     "base:base"
-    "pal:pal"
+    "pal:pal,facts"
     "adapters:adapters,pal,base,facts"
     "images:images,adapters,pal,base,facts"
     "frontend:frontend,images,adapters,pal,base,facts"
     # Beside the layers: the lab format, the controller emulator that plays a lab through the
     # platform's system-call seam, and the capture that writes a lab from a real machine.
-    "lab:lab"
+    "lab:lab,facts"
     "emulator:emulator,lab,pal,facts"
     "capture:capture,lab,pal,facts")
 # Tests may also drive the emulator, which stands in for the kernel, and read its labs.

@@ -2,6 +2,7 @@
 
 #include "flash/adapters/ioc_state.h"
 #include "flash/base/memory.h"
+#include "flash/facts/mpt_ioctl.h"
 #include "flash/pal/pal.h"
 
 namespace {
@@ -40,9 +41,10 @@ EnumerationResult EnumerateAdapters(bool palReady) {
         record->subsystemVendorId = static_cast<uint16_t>(info.subsystemVendorId);
         record->subsystemDeviceId = static_cast<uint16_t>(info.subsystemDeviceId);
         record->pciRevision = static_cast<uint8_t>(info.pciRevision);
-        record->bus = static_cast<uint8_t>(info.pciLocation >> 8);
-        record->device = static_cast<uint8_t>(info.pciLocation & 0x1F);
-        record->function = static_cast<uint8_t>((info.pciLocation >> 5) & 0x07);
+        const MptPciLocation location = DecodeMptPciLocation(info.pciLocation);
+        record->bus = static_cast<uint8_t>(location.bus);
+        record->device = static_cast<uint8_t>(location.device);
+        record->function = static_cast<uint8_t>(location.function);
         record->segment = 0;
         Append(record);
         IocStateRecord(count, info.handle, MPI_IOC_STATE_OPERATIONAL);

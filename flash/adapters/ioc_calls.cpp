@@ -1,7 +1,9 @@
 #include "flash/adapters/ioc_calls.h"
 
-#include "common/bytes.h"
+#include <optional>
+
 #include "flash/adapters/ioc_state.h"
+#include "flash/pal/config_pages.h"
 #include "flash/pal/mpi.h"
 #include "flash/pal/pal.h"
 
@@ -21,19 +23,10 @@ void CopyReplyStatus(const PalReplyStatus& status, uint16_t* iocStatus, uint32_t
 // The controller's "no such action/type/page" answers count as done, with the IOCStatus set, so
 // the dispatcher reports them and goes on.
 int ConfigOutcome(uint32_t palStatus, uint16_t* iocStatus) {
-    switch (palStatus) {
-        case PAL_OK:
-            return 1;
-        case PAL_ERR_CONFIG_INVALID_ACTION:
-        case PAL_ERR_CONFIG_INVALID_TYPE:
-        case PAL_ERR_CONFIG_INVALID_PAGE:
-            if (iocStatus)
-                *iocStatus = static_cast<uint16_t>(palStatus - PAL_ERR_CONFIG_INVALID_ACTION +
-                                                   MPI_IOCSTATUS_CONFIG_INVALID_ACTION);
-            return 1;
-        default:
-            return 0;
-    }
+    const std::optional<uint16_t> answered = PalConfigIocStatus(palStatus);
+    if (!answered) return 0;
+    if (*answered != MPI_IOCSTATUS_SUCCESS && iocStatus) *iocStatus = *answered;
+    return 1;
 }
 
 }  // namespace
@@ -45,14 +38,7 @@ int IocFacts(uint32_t handle, IocFactsSummary* facts, uint16_t* iocStatus, uint3
     PalReplyStatus status{};
     if (PalIocFacts(handle, reply, &replySize, &status) != PAL_OK) return 0;
     CopyReplyStatus(status, iocStatus, iocLogInfo);
-    if (status.statusFlags == 0 && facts) {
-        ByteReader r(reply, replySize);
-        facts->msgVersion = r.U16(kIocFactsMsgVersionOffset);
-        facts->iocExceptions = r.U16(kIocFactsIocExceptionsOffset);
-        facts->productId = r.U16(kIocFactsProductIdOffset);
-        facts->numberOfPorts = r.U8(kIocFactsNumberOfPortsOffset);
-        facts->fwVersion = r.U32(kIocFactsFwVersionOffset);
-    }
+    if (status.statusFlags == 0 && facts) *facts = DecodeIocFactsReply({reply, replySize});
     return 1;
 }
 
@@ -136,8 +122,7 @@ int IocFirmwareUpload(uint32_t handle, void* buffer, uint32_t size, uint32_t off
         PAL_OK)
         return 0;
     CopyReplyStatus(status, iocStatus, iocLogInfo);
-    if (actualImageSize)
-        *actualImageSize = ByteReader(reply, replySize).U32(kFirmwareUploadActualImageSizeOffset);
+    if (actualImageSize) *actualImageSize = DecodeFirmwareUploadActualImageSize({reply, replySize});
     return 1;
 }
 

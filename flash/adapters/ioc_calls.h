@@ -5,14 +5,7 @@
 #include <cstdint>
 
 #include "flash/pal/mpi.h"
-
-struct IocFactsSummary {
-    uint16_t msgVersion;
-    uint16_t iocExceptions;
-    uint16_t productId;
-    uint32_t fwVersion;
-    uint8_t numberOfPorts;
-};
+#include "flash/pal/mpi_replies.h"
 
 struct ConfigPageId {
     uint8_t pageType;

@@ -12,6 +12,8 @@ constexpr uint32_t CommandClass(uint32_t identifier) {
 }
 
 namespace cmd {
+// No command: the option table's terminator, and what an unknown option looks up to.
+inline constexpr uint32_t kInvalid = CommandId(0, 0x00);
 inline constexpr uint32_t kAdvancedMode = CommandId(1, 0x01);     // -o
 inline constexpr uint32_t kConcat = CommandId(8, 0x0C);           // -concat
 inline constexpr uint32_t kLog = CommandId(1, 0x02);              // -l

@@ -20,7 +20,8 @@ struct CapturedMachine {
 
 CapturedMachine CaptureMachine();
 
-// Writes the lab and its note file (kCaptureNotesFile) into `dir`.
+// Writes the lab and its note file (kCaptureNotesFile) into `dir`, made when missing: never
+// through a symbolic link, every file on the disk when it returns true.
 bool WriteCapturedLab(const std::filesystem::path& dir, const CapturedMachine& machine);
 
 inline constexpr const char* kCaptureNotesFile = "CAPTURE-NOTES.txt";

@@ -33,31 +33,35 @@ std::vector<std::string> Lines(const std::string& text) {
     return lines;
 }
 
-// The machine of `source`, captured into `captured` with a trace of every call.
-CapturedMachine Capture(const TempLab& lab, const std::filesystem::path& source,
-                        const std::filesystem::path& captured, std::string* trace) {
-    const std::filesystem::path traceFile = lab.scratch() / "trace";
-    ScopedEnv labEnv("TESSEL_LAB", source.c_str());
-    ScopedEnv traceEnv("TESSEL_EMU_TRACE", traceFile.c_str());
-    lab.Reload();
-    CapturedMachine machine = CaptureMachine();
-    EXPECT_TRUE(WriteCapturedLab(captured, machine));
-    *trace = lab.Read("../scratch/trace");
-    lab.Reload();
-    return machine;
-}
+// A machine in `source` and the lab a capture makes of it in `captured`.
+class Capture : public testing::Test {
+  protected:
+    // The machine captured, with a trace of every call.
+    CapturedMachine CaptureSource(std::string* trace = nullptr) {
+        const std::filesystem::path traceFile = lab.scratch() / "trace";
+        ScopedEnv labEnv("TESSEL_LAB", source.c_str());
+        ScopedEnv traceEnv("TESSEL_EMU_TRACE", traceFile.c_str());
+        lab.Reload();
+        CapturedMachine machine = CaptureMachine();
+        EXPECT_TRUE(WriteCapturedLab(captured, machine));
+        if (trace) *trace = lab.Read("../scratch/trace");
+        lab.Reload();
+        return machine;
+    }
+
+    TempLab lab;
+    const std::filesystem::path source = lab.scratch() / "machine";
+    const std::filesystem::path captured = lab.scratch() / "captured";
+};
 
 std::string Description(const emu::Controller& controller) {
     return emu::FormatControllerDescription(controller.description, "");
 }
 
-TEST(Capture, TheDefaultLabComesBackWholeFromReadRequestsOnly) {
-    TempLab lab;
-    const std::filesystem::path source = lab.scratch() / "machine";
-    const std::filesystem::path captured = lab.scratch() / "captured";
+TEST_F(Capture, TheDefaultLabComesBackWholeFromReadRequestsOnly) {
     ASSERT_TRUE(emu::CreateDefaultLab(source));
     std::string trace;
-    CapturedMachine machine = Capture(lab, source, captured, &trace);
+    CapturedMachine machine = CaptureSource(&trace);
 
     std::vector<std::string> calls = Lines(trace);
     ASSERT_GT(calls.size(), 100u);
@@ -98,13 +102,9 @@ TEST(Capture, TheDefaultLabComesBackWholeFromReadRequestsOnly) {
 }
 
 // The replica answers tessel as the original does.
-TEST(Capture, TesselSeesTheReplicaAsTheOriginal) {
-    TempLab lab;
-    const std::filesystem::path source = lab.scratch() / "machine";
-    const std::filesystem::path captured = lab.scratch() / "captured";
+TEST_F(Capture, TesselSeesTheReplicaAsTheOriginal) {
     ASSERT_TRUE(emu::CreateDefaultLab(source));
-    std::string trace;
-    Capture(lab, source, captured, &trace);
+    CaptureSource();
     const std::vector<std::vector<std::string>> commands = {
         {"-listall"},         {"-list"},
         {"-c", "2", "-list"}, {"-o", "-listsasadd"},
@@ -129,15 +129,11 @@ TEST(Capture, TesselSeesTheReplicaAsTheOriginal) {
 }
 
 // An upload the driver times out on becomes a fault of the lab, and a note.
-TEST(Capture, AnUploadThatFailsBecomesTheLabsFault) {
-    TempLab lab;
-    const std::filesystem::path source = lab.scratch() / "machine";
-    const std::filesystem::path captured = lab.scratch() / "captured";
+TEST_F(Capture, AnUploadThatFailsBecomesTheLabsFault) {
     lab.Write("../scratch/machine/ioc4/controller.conf",
               "pci_device_id = 0x0054\nfail_ioctl = command ETIME function=0x12\n");
     lab.Write("../scratch/machine/ioc4/pages/09-5.nvram.hex", "00 02 05 09 00 01 00 00");
-    std::string trace;
-    CapturedMachine machine = Capture(lab, source, captured, &trace);
+    CaptureSource();
 
     const std::string conf = lab.Read("../scratch/captured/ioc4/controller.conf");
     EXPECT_NE(conf.find("\nfail_ioctl = command ETIME function=0x12\n"), std::string::npos) << conf;
@@ -156,6 +152,52 @@ TEST(Capture, AnUploadThatFailsBecomesTheLabsFault) {
     const emu::Page& page5 = copy.controllers.at(4).pages.at({0x09, 0, 5});
     EXPECT_EQ(page5[emu::PageCopy::kNvram], (std::vector<uint8_t>{0, 2, 5, 9, 0, 1, 0, 0}));
     EXPECT_EQ(page5[emu::PageCopy::kCurrent], page5[emu::PageCopy::kNvram]);
+}
+
+// The driver's version text comes back whole, whatever characters it holds.
+TEST_F(Capture, TheDriverVersionComesBackAsTheDriverSaidIt) {
+    lab.Write("../scratch/machine/ioc3/controller.conf",
+              "driver_version = \"3.0 \\\"b\\\\eta\\\" #1\"\n");
+    CaptureSource();
+    const emu::Lab copy = emu::LoadLabWithPages(captured);
+    ASSERT_TRUE(copy.controllers.contains(3));
+    EXPECT_EQ("3.0 \"b\\eta\" #1", copy.controllers.at(3).description.driverVersion);
+}
+
+// tessel-capture runs as root into a directory a user names: a link there is refused, and a lab
+// that cannot be written is reported in the program's own name.
+TEST(CaptureProgram, RefusesALinkAndNamesItselfInItsProblems) {
+    TempLab lab;  // empty: a machine without the driver, quick to capture
+    const std::filesystem::path scratch = lab.scratch();
+    std::filesystem::create_directory(scratch / "target");
+    std::filesystem::create_directory_symlink(scratch / "target", scratch / "link");
+    WriteTextFile((scratch / "file").string(), "a file, not a directory");
+    const std::string below = (scratch / "file/replica").string();
+    const struct {
+        std::string dir;
+        std::string err;
+    } cases[] = {
+        {(scratch / "link").string(),
+         "tessel-capture: " + (scratch / "link").string() + " is a symbolic link\n"},
+        {(scratch / "link").string() + "/",
+         "tessel-capture: " + (scratch / "link").string() + "/ is a symbolic link\n"},
+        {below, "tessel-capture: " + below +
+                    "/machine.conf: cannot be written: Not a directory; the change is lost\n"
+                    "tessel-capture: the lab could not be written into " +
+                    below + "\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.dir);
+        ProcessRequest request;
+        request.program = TESSEL_CAPTURE_EMU_PATH;
+        request.arguments = {c.dir};
+        request.environment = {{"TESSEL_LAB", lab.root().string()}};
+        const ProcessResult result = RunProcess(request);
+        EXPECT_EQ(1, result.exitStatus);
+        EXPECT_EQ("", result.out);
+        EXPECT_EQ(c.err, result.err);
+        EXPECT_TRUE(std::filesystem::is_empty(scratch / "target"));
+    }
 }
 
 }  // namespace

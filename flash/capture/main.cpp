@@ -5,6 +5,8 @@
 #include <system_error>
 
 #include "flash/capture/capture.h"
+#include "flash/lab/lab_directory.h"
+#include "flash/lab/lab_problems.h"
 
 int main(int argc, char** argv) {
     if (argc != 2) {
@@ -14,8 +16,14 @@ int main(int argc, char** argv) {
                      "empty)\n");
         return 2;
     }
-    const std::filesystem::path dir = argv[1];
+    emu::SetLabReporter("tessel-capture");
+    const std::filesystem::path dir = emu::WithoutTrailingSlash(argv[1]);
     std::error_code error;
+    // It runs as root: a link would let the user who made it send the lab anywhere.
+    if (std::filesystem::is_symlink(dir, error)) {
+        std::fprintf(stderr, "tessel-capture: %s is a symbolic link\n", argv[1]);
+        return 1;
+    }
     if (std::filesystem::exists(dir, error) && !std::filesystem::is_empty(dir, error)) {
         std::fprintf(stderr, "tessel-capture: %s is not empty\n", argv[1]);
         return 1;

@@ -12,8 +12,10 @@
 #include "flash/emulator/default_pages.h"
 #include "flash/lab/lab.h"
 #include "flash/lab/lab_description.h"
-#include "flash/lab/lab_files.h"
+#include "flash/lab/lab_directory.h"
+#include "flash/lab/lab_problems.h"
 #include "flash/lab/page_files.h"
+#include "flash/lab/region_files.h"
 #include "tools/image_builder/image_builder.h"
 
 namespace emu {
@@ -104,12 +106,6 @@ std::string BiosRegion(const DefaultController& c) {
         {imgb::BuildRomImage(x86), imgb::BuildRomImage(efi)}, records));
 }
 
-std::string Hex(uint64_t value, int digits) {
-    char text[24];
-    std::snprintf(text, sizeof text, "0x%0*llx", digits, static_cast<unsigned long long>(value));
-    return text;
-}
-
 std::string ControllerText(const DefaultController& c) {
     std::string rates;
     for (uint8_t rate : c.board.linkRates)
@@ -120,21 +116,21 @@ std::string ControllerText(const DefaultController& c) {
         if (!note.empty()) text.append("    # ").append(note);
         text += '\n';
     };
-    line("pci_device_id", Hex(c.pciDeviceId, 4));
-    line("pci_revision", Hex(c.pciRevision, 2));
-    line("subsystem_vendor_id", Hex(c.board.subsystemVendorId, 4));
-    line("subsystem_device_id", Hex(c.subsystemDeviceId, 4));
-    line("pci_bus", Hex(c.pciBus, 2));
+    line("pci_device_id", HexText(c.pciDeviceId, 4));
+    line("pci_revision", HexText(c.pciRevision, 2));
+    line("subsystem_vendor_id", HexText(c.board.subsystemVendorId, 4));
+    line("subsystem_device_id", HexText(c.subsystemDeviceId, 4));
+    line("pci_bus", HexText(c.pciBus, 2));
     line("pci_device", "0");
     line("pci_function", "0");
     line("host_id", std::to_string(kHostId));
     line("driver_version", "3.04.20");
-    line("msg_version", Hex(c.msgVersion, 4));
+    line("msg_version", HexText(c.msgVersion, 4));
     // Facts report the running image's own values while the firmware region holds one.
-    line("product_id", Hex(ProductId(c), 4));
-    line("fw_version", Hex(c.fwVersion, 8), c.board.fwVersionText);
+    line("product_id", HexText(ProductId(c), 4));
+    line("fw_version", HexText(c.fwVersion, 8), c.board.fwVersionText);
     line("number_of_ports", std::to_string(c.numberOfPorts));
-    line("flash_size", Hex(c.flashSize, 6));
+    line("flash_size", HexText(c.flashSize, 6));
     line("phy_link_rates", rates, "8 = 1.5 Gbps, 9 = 3.0 Gbps, 0 and 1 = link down");
     text += "\n# State, rewritten by the emulator.\n";
     line("ioc_state", "operational");
@@ -142,46 +138,45 @@ std::string ControllerText(const DefaultController& c) {
     return text;
 }
 
-bool WriteFile(const std::filesystem::path& path, std::string_view contents) {
-    std::error_code error;
-    std::filesystem::create_directories(path.parent_path(), error);
-    return !error && WriteFileAtomically(path, contents);
+// The lab is built in a directory of its own and renamed into place whole, so its files need no
+// temporaries of their own.
+bool WritePage(const LabDirectory& lab, const std::filesystem::path& dir, PageKey key,
+               const std::vector<uint8_t>& current, const std::vector<uint8_t>& defaults) {
+    auto write = [&](PageCopy copy, const std::vector<uint8_t>& bytes) {
+        return lab.Create(dir / kPagesDirectory / PageFileName(key, copy),
+                          PageFileText(key, copy, bytes));
+    };
+    return write(PageCopy::kCurrent, current) && write(PageCopy::kNvram, current) &&
+           write(PageCopy::kDefault, defaults);
 }
 
-bool WritePage(const Controller& controller, PageKey key, const std::vector<uint8_t>& current,
-               const std::vector<uint8_t>& defaults) {
-    return SavePageCopy(controller, key, PageCopy::kCurrent, current) &&
-           SavePageCopy(controller, key, PageCopy::kNvram, current) &&
-           SavePageCopy(controller, key, PageCopy::kDefault, defaults);
-}
-
-bool WriteController(const std::filesystem::path& root, const DefaultController& c) {
-    Controller controller;
-    controller.iocNumber = c.iocNumber;
-    controller.dir = root / ("ioc" + std::to_string(c.iocNumber));
+bool WriteController(const LabDirectory& lab, const DefaultController& c) {
+    const std::filesystem::path dir = "ioc" + std::to_string(c.iocNumber);
+    auto region = [&](uint8_t imageType, const std::string& bytes) {
+        return lab.Create(dir / RegionFileName(imageType), bytes);
+    };
     std::string firmware = FirmwareRegion(c);
     bool written =
-        !firmware.empty() && WriteFile(controller.dir / "controller.conf", ControllerText(c)) &&
-        WriteFile(controller.dir / "regions/firmware.bin", firmware) &&
-        WriteFile(controller.dir / "regions/backup.bin", firmware) &&
-        WriteFile(controller.dir / "regions/bios.bin", BiosRegion(c)) &&
-        WritePage(controller, {kManufacturingPageType, 0, 0}, ManufacturingPage0(c.board, true),
+        !firmware.empty() && lab.Create(dir / "controller.conf", ControllerText(c)) &&
+        region(MPI_FW_UPLOAD_ITYPE_FW_FLASH, firmware) &&
+        region(MPI_FW_UPLOAD_ITYPE_FW_BACKUP, firmware) &&
+        region(MPI_FW_UPLOAD_ITYPE_BIOS_FLASH, BiosRegion(c)) &&
+        WritePage(lab, dir, {kManufacturingPageType, 0, 0}, ManufacturingPage0(c.board, true),
                   ManufacturingPage0(c.board, false)) &&
-        WritePage(controller, {kManufacturingPageType, 0, 1}, ManufacturingPage1(c.board),
+        WritePage(lab, dir, {kManufacturingPageType, 0, 1}, ManufacturingPage1(c.board),
                   ManufacturingPage1(c.board)) &&
-        WritePage(controller, {kManufacturingPageType, 0, 2}, ManufacturingPage2(c.board),
+        WritePage(lab, dir, {kManufacturingPageType, 0, 2}, ManufacturingPage2(c.board),
                   ManufacturingPage2(c.board)) &&
-        WritePage(controller, {kManufacturingPageType, 0, 5}, ManufacturingPage5(c.board, true),
+        WritePage(lab, dir, {kManufacturingPageType, 0, 5}, ManufacturingPage5(c.board, true),
                   ManufacturingPage5(c.board, false)) &&
-        WritePage(controller, {kExtendedPageType, kSasIoUnitExtType, 0}, SasIoUnitPage0(c.board),
+        WritePage(lab, dir, {kExtendedPageType, kSasIoUnitExtType, 0}, SasIoUnitPage0(c.board),
                   SasIoUnitPage0(c.board));
     if (written && c.raidOnChip) {
         imgb::CbbSpec cbb;
         cbb.version = kCommonBootBlockVersion;
         written =
-            WriteFile(controller.dir / "regions/ombra.bin",
-                      AsText(imgb::BuildOmbraImage(imgb::OmbraSpec{}))) &&
-            WriteFile(controller.dir / "regions/cbb.bin", AsText(imgb::BuildCommonBootBlock(cbb)));
+            region(kImageTypeOmbraFirmware, AsText(imgb::BuildOmbraImage(imgb::OmbraSpec{}))) &&
+            region(MPI_FW_UPLOAD_ITYPE_COMMON_BOOT_BLOCK, AsText(imgb::BuildCommonBootBlock(cbb)));
     }
     return written;
 }
@@ -224,9 +219,13 @@ bool CreateDefaultLab(const std::filesystem::path& root) {
     std::filesystem::path building = root;
     building += ".building." + std::to_string(::getpid());
     std::filesystem::remove_all(building, error);
-    bool written = WriteFile(building / "machine.conf", FormatMachineDescription(Machine{}));
-    for (const DefaultController& c : kDefaultControllers) {
-        written = written && WriteController(building, c);
+    bool written = false;
+    {
+        const LabDirectory lab(building, LabDirectory::Link::kRefuse, true);
+        written = lab.Create("machine.conf", FormatMachineDescription(Machine{}));
+        for (const DefaultController& c : kDefaultControllers) {
+            written = written && WriteController(lab, c);
+        }
     }
     if (written) std::filesystem::rename(building, root, error);
     if (!written || error) {

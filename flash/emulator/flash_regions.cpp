@@ -64,7 +64,7 @@ RunningFirmwareIdentity ReadRunningFirmware(const Controller& controller) {
                                      description.fwVersion};
     // Only the header is read: facts are asked for on every run, the image may be megabytes.
     uint8_t header[kFirmwareHeaderBytes];
-    std::ifstream in(RegionPath(controller, kImageTypeFirmware), std::ios::binary);
+    std::ifstream in(RegionPath(controller, MPI_FW_UPLOAD_ITYPE_FW_FLASH), std::ios::binary);
     if (!in.read(reinterpret_cast<char*>(header), sizeof header)) return identity;
     ByteReader image(header, sizeof header);
     for (const FirmwareSignature& signature : kFirmwareSignatures) {
@@ -102,7 +102,8 @@ int HandleFirmwareDownload(Controller& controller, MpiExchange& exchange) {
     // Every segment lands where its offset says, so the last-segment flag changes nothing here.
     if (description.faults.downloadWritesNothing) return 0;
 
-    uint8_t target = imageType == kImageTypeFirmware ? kImageTypeBackup : imageType;
+    uint8_t target =
+        imageType == MPI_FW_UPLOAD_ITYPE_FW_FLASH ? MPI_FW_UPLOAD_ITYPE_FW_BACKUP : imageType;
     // A download from offset 0 starts a new image; later segments extend it.
     std::string region = offset == 0 ? std::string() : ReadRegion(controller, target);
     if (region.size() < offset + uint64_t{size}) {
@@ -112,7 +113,7 @@ int HandleFirmwareDownload(Controller& controller, MpiExchange& exchange) {
     std::error_code ignored;
     std::filesystem::create_directories(RegionPath(controller, target).parent_path(), ignored);
     if (!WriteFileAtomically(RegionPath(controller, target), region)) return -EIO;
-    if (imageType == kImageTypeFirmware && !controller.description.pendingFirmware) {
+    if (imageType == MPI_FW_UPLOAD_ITYPE_FW_FLASH && !controller.description.pendingFirmware) {
         controller.description.pendingFirmware = true;
         if (!SaveControllerState(controller)) return -EIO;
     }
@@ -125,7 +126,7 @@ int HandleFirmwareUpload(Controller& controller, MpiExchange& exchange) {
     uint8_t imageType = request.U8(kImageType);
     uint32_t offset = request.U32(kImageOffset);
     uint32_t size = request.U32(kImageSize);
-    bool complete = imageType == kImageTypeComplete;
+    bool complete = imageType == MPI_FW_UPLOAD_ITYPE_COMPLETE;
     if (!complete && !RegionFileName(imageType)) {
         exchange.SetStatus(kIocStatusInvalidField);
         return 0;
@@ -157,8 +158,8 @@ bool PromotePendingFirmware(Controller& controller) {
     ControllerDescription& description = controller.description;
     if (!description.pendingFirmware) return true;
     controller.runningFirmware.reset();
-    if (!WriteFileAtomically(RegionPath(controller, kImageTypeFirmware),
-                             ReadRegion(controller, kImageTypeBackup))) {
+    if (!WriteFileAtomically(RegionPath(controller, MPI_FW_UPLOAD_ITYPE_FW_FLASH),
+                             ReadRegion(controller, MPI_FW_UPLOAD_ITYPE_FW_BACKUP))) {
         return false;
     }
     description.pendingFirmware = false;

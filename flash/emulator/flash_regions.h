@@ -6,7 +6,7 @@
 #include <string>
 
 #include "common/bytes.h"
-#include "flash/emulator/mpi_messages.h"
+#include "flash/emulator/mpi_exchange.h"
 #include "flash/lab/lab.h"
 #include "flash/lab/region_files.h"
 

@@ -21,7 +21,7 @@ namespace {
 constexpr size_t kMinRequestBytes = 12;
 constexpr size_t kMessageFunction = 3;
 
-Controller* FindController(Lab& lab, const IoctlHeader& header, IoctlRecord* record) {
+Controller* FindController(Lab& lab, const MptIoctlHeader& header, IoctlRecord* record) {
     if (record) record->call += " ioc" + std::to_string(header.iocNumber);
     auto found = lab.controllers.find(header.iocNumber);
     return found == lab.controllers.end() ? nullptr : &found->second;
@@ -36,14 +36,14 @@ Controller* WithPages(Lab& lab, Controller* controller) {
 }
 
 int IocInfo(Lab& lab, void* arg, IoctlRecord* record) {
-    IoctlHeader header;
+    MptIoctlHeader header;
     if (int error = DecodeHeader(arg, &header)) return error;
     Controller* controller = FindController(lab, header, record);
     if (!controller) return -ENODEV;
     if (int error = InjectedIoctlError(controller->description.faults, IoctlKind::kIocInfo)) {
         return -error;
     }
-    if (header.maxDataSize != kIocInfoBytes) return -EINVAL;
+    if (header.maxDataSize != kMptIocInfoSize) return -EINVAL;
     ControllerDescription facts = controller->description;
     facts.fwVersion = RunningFirmware(*controller).fwVersion;
     EncodeIocInfo(facts, arg);
@@ -51,7 +51,7 @@ int IocInfo(Lab& lab, void* arg, IoctlRecord* record) {
 }
 
 int HardReset(Lab& lab, void* arg, IoctlRecord* record) {
-    IoctlHeader header;
+    MptIoctlHeader header;
     if (int error = DecodeHeader(arg, &header)) return error;
     Controller* controller = WithPages(lab, FindController(lab, header, record));
     if (!controller) return -ENODEV;
@@ -129,9 +129,9 @@ int HandleIoctl(Lab& lab, const FdTable& fds, int fd, unsigned long request, voi
     if (!node) return -EBADF;
     if (node->kind != NodeKind::kControlDevice) return -ENOTTY;
     switch (request) {
-        case kMptIocInfo:
+        case MPTIOCINFO:
             return IocInfo(lab, arg, record);
-        case kMptHardReset:
+        case MPTHARDRESET:
             return HardReset(lab, arg, record);
         default:
             return IsCommandRequest(request) ? Command(lab, request, arg, record) : -ENOTTY;

@@ -15,17 +15,12 @@ bool SaveMachineState(const Lab& lab) {
         // The keys left out would read back as their defaults, which need not be this machine.
         return WriteFileAtomically(file, FormatMachineDescription(lab.machine));
     }
-    return UpdateKeysInFile(file,
-                            {{"driver_loaded", std::string(YesNo(lab.machine.driverLoaded))},
-                             {"mptctl_node_made", std::string(YesNo(lab.machine.mptctlNodeMade))}});
+    return UpdateKeysInFile(file, MachineStateValues(lab.machine));
 }
 
 bool SaveControllerState(const Controller& controller) {
-    const ControllerDescription& description = controller.description;
-    return UpdateKeysInFile(
-        controller.dir / "controller.conf",
-        {{"ioc_state", std::string(IocStateText(description.iocState))},
-         {"pending_firmware", std::string(YesNo(description.pendingFirmware))}});
+    return UpdateKeysInFile(controller.dir / "controller.conf",
+                            ControllerStateValues(controller.description));
 }
 
 }  // namespace emu

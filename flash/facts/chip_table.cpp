@@ -25,6 +25,9 @@ constexpr ChipModel kChipModels[] = {
     {"T470", 0x0062, 0x0060, kChipFamilyT470},
 };
 
+// SAS controllers without a model row whose BIOS images tessel still flashes.
+constexpr uint16_t kBiosOnlyDeviceIds[] = {0x005C};
+
 // "T420E(B1)": the model's name and the stepping code in hex, built once for every row.
 constexpr size_t kMaxSteppings = 6;
 struct StepName {
@@ -125,4 +128,11 @@ const char* ChipStepName(uint16_t deviceId, uint8_t pciRevision) {
 bool IsRaidOnChip(uint16_t deviceId) {
     const ChipModel* model = FindChipModelByDevice(deviceId);
     return model && model->family == kChipFamilyT470;
+}
+
+bool IsBiosImageDevice(uint16_t deviceId) {
+    for (uint16_t id : kBiosOnlyDeviceIds) {
+        if (id == deviceId) return true;
+    }
+    return FindChipModelByDevice(deviceId) != nullptr;
 }

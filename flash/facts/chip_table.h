@@ -64,3 +64,7 @@ const char* ChipStepName(uint16_t deviceId, uint8_t pciRevision);
 
 // The RAID-on-chip controllers (the T470).
 bool IsRaidOnChip(uint16_t deviceId);
+
+// The devices a BIOS image may be built for: every model's two ids, and 0x005C, a SAS controller
+// without a model row (tessel names it by its id and matches no firmware to it).
+bool IsBiosImageDevice(uint16_t deviceId);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 
 // The names are built from the table at compile time; every family's first and last stepping
@@ -41,4 +42,16 @@ TEST(ChipTable, OnlyTheT470IsRaidOnChip) {
         EXPECT_EQ(IsRaidOnChip(model.secondDeviceId), t470) << model.name;
     }
     EXPECT_FALSE(IsRaidOnChip(0x0070));
+}
+
+// Every model's ids and 0x005C, which has no model row; nothing else, 0x005A and 0x005E (SAS
+// controllers the driver serves) included.
+TEST(ChipTable, BiosImagesNameTheModelsAndOneUnnamedController) {
+    const std::set<uint16_t> accepted = {0x0050, 0x0051, 0x0054, 0x0055, 0x0056, 0x0057,
+                                         0x0058, 0x0059, 0x005C, 0x0060, 0x0062};
+    for (uint32_t id = 0; id <= 0xFFFF; ++id) {
+        EXPECT_EQ(IsBiosImageDevice(static_cast<uint16_t>(id)), accepted.contains(id))
+            << std::hex << id;
+    }
+    EXPECT_EQ(FindChipModelByDevice(0x005C), nullptr) << "it stays without a name";
 }

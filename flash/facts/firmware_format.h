@@ -51,5 +51,27 @@ inline constexpr uint32_t kNvdataSignature2 = 0x51756962;
 inline constexpr size_t kNvdataVendorIdSize = 8;
 inline constexpr size_t kNvdataProductIdSize = 16;
 
+// The common boot block (CBB) of T470 controllers, which a firmware image may carry. Its header,
+// offsets from the start of the block:
+inline constexpr size_t kCbbSignatureOffset = 0x00;  // "T470", tested in Ombra images only
+inline constexpr size_t kCbbMagicOffset = 0x10;
+inline constexpr size_t kCbbLengthOffset = 0x18;
+inline constexpr size_t kCbbVersionOffsetOffset = 0x1C;
+inline constexpr size_t kCbbHeaderSize = 0x20;
+inline constexpr size_t kCbbVersionTextSize = 15;
+
+// Four ASCII bytes in file order, read as a little-endian word.
+constexpr uint32_t AsciiWord(const char (&text)[5]) {
+    return uint32_t{uint8_t(text[0])} | uint32_t{uint8_t(text[1])} << 8 |
+           uint32_t{uint8_t(text[2])} << 16 | uint32_t{uint8_t(text[3])} << 24;
+}
+inline constexpr uint32_t kCbbMagic = AsciiWord("BTBL");
+inline constexpr uint32_t kT470Signature = AsciiWord("T470");
+
+// In a T470 firmware image the block is the data of a type 5 extended image.
+inline constexpr size_t kExtCbbOffset = kExtImageHeaderSize;
+inline constexpr size_t kExtCbbMagicOffset = kExtCbbOffset + kCbbMagicOffset;    // 0x28
+inline constexpr size_t kExtCbbLengthOffset = kExtCbbOffset + kCbbLengthOffset;  // 0x30
+
 // ProductId: protocol in bits 15-12, kind in bits 11-8, chip family (chip_table.h) in bits 7-0.
 inline constexpr uint16_t kProductProtocolSas = 2;

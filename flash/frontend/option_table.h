@@ -27,7 +27,8 @@ struct HelpEntry {
 
 std::span<const HelpEntry> HelpTable();
 
-// The identifier of the first row named exactly so, 0 if none (the terminator row counts as none).
+// The identifier of the first row named exactly so, cmd::kInvalid if none (the terminator row
+// counts as none).
 uint32_t LookupOption(const char* name);
 const CommandTableEntry* FindCommandEntry(uint32_t identifier);
 // The text of the first help row with that identifier, or "".

@@ -96,7 +96,7 @@ int ParseAndRun(unsigned argumentCount, const char* const* arguments) {
         std::strcpy(current, argument);
 
         const uint32_t identifier = LookupOption(current);
-        if (identifier == 0) {
+        if (identifier == cmd::kInvalid) {
             MessageShow("\tERROR:  Invalid command %s\n\n", current);
             return ExitProgram();
         }

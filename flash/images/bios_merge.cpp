@@ -140,7 +140,8 @@ bool MergeBiosRegion(const uint8_t* image, size_t length, uint32_t handle, uint1
     uint8_t* flash = nullptr;
     uint32_t flashLength = 0;
     // Without the flash copy every image the file does not carry would be lost.
-    if (!UploadImage(handle, MPI_IMAGE_TYPE_BIOS, &flash, &flashLength, iocStatus, iocLogInfo) ||
+    if (!UploadImage(handle, MPI_FW_UPLOAD_ITYPE_BIOS_FLASH, &flash, &flashLength, iocStatus,
+                     iocLogInfo) ||
         *iocStatus != 0) {
         FreeCounted(flash);
         MessageAt(kLevelError,
@@ -174,7 +175,7 @@ bool MergeBiosRegion(const uint8_t* image, size_t length, uint32_t handle, uint1
                   "\t\tSkipping flash since file version is not greater than existing.\n\n");
     } else {
         result = IocFirmwareDownload(handle, region, static_cast<uint32_t>(plan.length), 0,
-                                     MPI_IMAGE_TYPE_BIOS, 1, iocStatus, iocLogInfo) &&
+                                     MPI_FW_UPLOAD_ITYPE_BIOS_FLASH, 1, iocStatus, iocLogInfo) &&
                  *iocStatus == 0;
     }
     FreeCounted(region);

@@ -2,27 +2,9 @@
 
 #include "common/bytes.h"
 #include "flash/base/messages.h"
+#include "flash/facts/chip_table.h"
 #include "flash/images/bios_rom_chain.h"
 #include "flash/images/firmware_image.h"
-
-bool IsCompatibleBiosDeviceId(uint16_t deviceId) {
-    switch (deviceId) {
-        case 0x0050:
-        case 0x0051:
-        case 0x0054:
-        case 0x0055:
-        case 0x0056:
-        case 0x0057:
-        case 0x0058:
-        case 0x0059:
-        case 0x005C:
-        case 0x0060:
-        case 0x0062:
-            return true;
-        default:
-            return false;
-    }
-}
 
 bool ValidateBiosImage(uint8_t* image, size_t length, uint16_t adapterDeviceId, bool alternate) {
     MessageAt(kLevelReport, "\t\tValidating BIOS Image. . .\n\n");
@@ -71,7 +53,7 @@ bool ValidateBiosImage(uint8_t* image, size_t length, uint16_t adapterDeviceId, 
             MessageAt(kLevelReport, "\t\tERROR: BIOS PCI Structure lies outside the image.\n\n");
             return false;
     }
-    if (!IsCompatibleBiosDeviceId(fileDeviceId)) {
+    if (!IsBiosImageDevice(fileDeviceId)) {
         MessageAt(kLevelReport,
                   "\t\tERROR: BIOS Image not compatible with the SAS Controller.\n\n");
         return false;

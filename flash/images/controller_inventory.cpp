@@ -28,7 +28,7 @@ void ReadControllerInventory(ControllerInventory* inventory, uint16_t* iocStatus
     if (!inventory->operational) return;
     {
         Upload firmware;
-        if (UploadForListing(a.handle, MPI_IMAGE_TYPE_FIRMWARE, &firmware, iocStatus, iocLogInfo)) {
+        if (UploadForListing(a.handle, MPI_FW_UPLOAD_ITYPE_FW_FLASH, &firmware, iocStatus, iocLogInfo)) {
             inventory->firmware = {VersionState::kPresent, ImageFwVersion(firmware.image()), false};
             inventory->productId = ImageProductId(firmware.image());
             inventory->nvdataVersion = ReadNvdataIdentity(firmware.image(), nullptr, nullptr);
@@ -36,7 +36,7 @@ void ReadControllerInventory(ControllerInventory* inventory, uint16_t* iocStatus
     }
     {
         Upload bios;
-        if (UploadForListing(a.handle, MPI_IMAGE_TYPE_BIOS, &bios, iocStatus, iocLogInfo)) {
+        if (UploadForListing(a.handle, MPI_FW_UPLOAD_ITYPE_BIOS_FLASH, &bios, iocStatus, iocLogInfo)) {
             inventory->x86 = BiosVersionOf(bios, kCodeTypeX86, a.pciDeviceId);
             inventory->efi = BiosVersionOf(bios, kCodeTypeEfi, a.pciDeviceId);
         }

@@ -2,7 +2,6 @@
 
 #include "common/bytes.h"
 #include "flash/base/messages.h"
-#include "flash/images/common_boot_block.h"
 
 uint32_t ImageWord(FirmwareImage image, size_t offset) {
     return ByteReader(image.data, image.length).U32(offset);

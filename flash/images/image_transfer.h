@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "flash/base/memory.h"
+#include "flash/facts/image_types.h"
 #include "flash/images/firmware_image.h"
 
 // Reads one image type from the controller: a size query, then one upload of exactly that size.
@@ -16,14 +17,6 @@ bool UploadImage(uint32_t handle, uint8_t imageType, uint8_t** buffer, uint32_t*
 // Sends a whole image in one download request (offset 0, last segment).
 bool DownloadImage(uint32_t handle, uint8_t imageType, const uint8_t* image, uint32_t length,
                    uint16_t* iocStatus, uint32_t* iocLogInfo);
-
-// Image types of firmware upload and download requests.
-inline constexpr uint8_t MPI_FW_UPLOAD_ITYPE_FW_FLASH = 1;
-inline constexpr uint8_t MPI_FW_UPLOAD_ITYPE_BIOS_FLASH = 2;
-inline constexpr uint8_t MPI_FW_UPLOAD_ITYPE_FW_BACKUP = 5;
-inline constexpr uint8_t kImageTypeOmbraFirmware = 9;
-inline constexpr uint8_t MPI_FW_UPLOAD_ITYPE_COMPLETE = 10;
-inline constexpr uint8_t MPI_FW_UPLOAD_ITYPE_COMMON_BOOT_BLOCK = 11;
 
 // One UploadImage result, released when it goes out of scope.
 class UploadedImage {

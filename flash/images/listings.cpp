@@ -65,7 +65,7 @@ void ReadListAllRow(ListAllRow* row, uint16_t* iocStatus, uint32_t* iocLogInfo) 
     const AdapterRecord& a = *row->adapter;
     {
         Upload firmware;
-        if (UploadForListing(a.handle, MPI_IMAGE_TYPE_FIRMWARE, &firmware, iocStatus, iocLogInfo)) {
+        if (UploadForListing(a.handle, MPI_FW_UPLOAD_ITYPE_FW_FLASH, &firmware, iocStatus, iocLogInfo)) {
             row->firmware = FirmwareVersionOf(firmware);
             row->nvdataVersion = ReadNvdataIdentity(firmware.image(), nullptr, nullptr);
         }
@@ -73,12 +73,12 @@ void ReadListAllRow(ListAllRow* row, uint16_t* iocStatus, uint32_t* iocLogInfo) 
     // Each BIOS column reads the region afresh, as the listing always has.
     {
         Upload bios;
-        if (UploadForListing(a.handle, MPI_IMAGE_TYPE_BIOS, &bios, iocStatus, iocLogInfo))
+        if (UploadForListing(a.handle, MPI_FW_UPLOAD_ITYPE_BIOS_FLASH, &bios, iocStatus, iocLogInfo))
             row->x86 = BiosVersionOf(bios, kCodeTypeX86, a.pciDeviceId);
     }
     {
         Upload bios;
-        if (UploadForListing(a.handle, MPI_IMAGE_TYPE_BIOS, &bios, iocStatus, iocLogInfo))
+        if (UploadForListing(a.handle, MPI_FW_UPLOAD_ITYPE_BIOS_FLASH, &bios, iocStatus, iocLogInfo))
             row->efi = BiosVersionOf(bios, kCodeTypeEfi, a.pciDeviceId);
     }
 }
@@ -131,8 +131,8 @@ void ReadCommonBootBlock(uint32_t handle, ControllerPage* page, uint16_t* iocSta
                          uint32_t* iocLogInfo) {
     page->cbb = CbbState::kUnreadable;
     Upload cbb;
-    if (!UploadImage(handle, MPI_IMAGE_TYPE_COMMON_BOOT_BLOCK, &cbb.data, &cbb.length, iocStatus,
-                     iocLogInfo))
+    if (!UploadImage(handle, MPI_FW_UPLOAD_ITYPE_COMMON_BOOT_BLOCK, &cbb.data, &cbb.length,
+                     iocStatus, iocLogInfo))
         return;
     if (*iocStatus != 0) {
         MessageAt(kLevelDebug, "ERROR: CBB Upload Failed!\n");
@@ -153,7 +153,7 @@ void ReadCommonBootBlock(uint32_t handle, ControllerPage* page, uint16_t* iocSta
 bool ListFirmware(ControllerPage* page, uint16_t* iocStatus, uint32_t* iocLogInfo) {
     const AdapterRecord& adapter = *page->adapter;
     Upload firmware;
-    if (!UploadForListing(adapter.handle, MPI_IMAGE_TYPE_FIRMWARE, &firmware, iocStatus,
+    if (!UploadForListing(adapter.handle, MPI_FW_UPLOAD_ITYPE_FW_FLASH, &firmware, iocStatus,
                           iocLogInfo)) {
         MessageAt(kLevelReport, "Firmware information could not be retrieved\n");
         return false;
@@ -195,7 +195,7 @@ void PrintBiosLine(const char* label, const char* missing, const FlashVersion& v
 bool ListBios(ControllerPage* page, uint16_t* iocStatus, uint32_t* iocLogInfo) {
     const AdapterRecord& adapter = *page->adapter;
     Upload bios;
-    if (!UploadForListing(adapter.handle, MPI_IMAGE_TYPE_BIOS, &bios, iocStatus, iocLogInfo)) {
+    if (!UploadForListing(adapter.handle, MPI_FW_UPLOAD_ITYPE_BIOS_FLASH, &bios, iocStatus, iocLogInfo)) {
         MessageAt(kLevelReport, "BIOS information could not be retrieved\n");
         return false;
     }
@@ -226,7 +226,7 @@ int ReportPage(const ControllerPage& page, int result) {
 FlashVersion DetectVersion(const AdapterRecord& a, bool bios, uint16_t* iocStatus,
                            uint32_t* iocLogInfo) {
     Upload upload;
-    if (!UploadForListing(a.handle, bios ? MPI_IMAGE_TYPE_BIOS : MPI_IMAGE_TYPE_FIRMWARE, &upload,
+    if (!UploadForListing(a.handle, bios ? MPI_FW_UPLOAD_ITYPE_BIOS_FLASH : MPI_FW_UPLOAD_ITYPE_FW_FLASH, &upload,
                           iocStatus, iocLogInfo))
         return {};
     return bios ? BiosVersionOf(upload, kCodeTypeEfi, a.pciDeviceId) : FirmwareVersionOf(upload);

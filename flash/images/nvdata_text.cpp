@@ -6,60 +6,6 @@
 #include "flash/base/messages.h"
 #include "flash/base/number_parsing.h"
 
-namespace {
-
-bool IsWhiteSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
-}
-
-// ";" ends a token as well as white space does: "0x62;T470" is the number 0x62 and a comment,
-// never a number with the digit value of ";" in it, nor a comment whose words become tokens.
-bool EndsToken(char c) {
-    return IsWhiteSpace(c) || c == '=' || c == ';';
-}
-
-}  // namespace
-
-void NvdataTokenizer::Skip() {
-    while (!AtEnd()) {
-        const char c = text_[position_];
-        if (c == ';') {
-            while (!AtEnd() && text_[position_] != '\n') ++position_;
-        } else if (IsWhiteSpace(c)) {
-            if (c == '\n') ++line_;
-            ++position_;
-        } else {
-            return;
-        }
-    }
-}
-
-NvdataToken NvdataTokenizer::Next() {
-    token_[0] = '\0';
-    Skip();
-    tokenLine_ = line_;
-    if (!AtEnd() && text_[position_] == '=') position_ = length_;
-    if (AtEnd()) return NvdataToken::kEnd;
-
-    const size_t start = position_;
-    if (text_[position_] == '"') {
-        ++position_;
-        while (!AtEnd() && text_[position_] != '"') {
-            if (text_[position_] == '\n') ++line_;
-            ++position_;
-        }
-        if (AtEnd()) return NvdataToken::kUnclosedQuote;
-        ++position_;
-    }
-    while (!AtEnd() && !EndsToken(text_[position_])) ++position_;
-    const size_t count = position_ - start;
-    if (!AtEnd() && text_[position_] == '=') ++position_;
-    if (count >= kNvdataTokenSize) return NvdataToken::kTooLong;
-    std::memcpy(token_, text_ + start, count);
-    token_[count] = '\0';
-    return NvdataToken::kToken;
-}
-
 uint16_t NvdataDeviceId(const NvdataPages& pages) {
     static const int section = FindNvdataSection("SECTION_IOC_MFG_PAGE_2");
     return ByteReader(pages.page[section], kNvdataMaxPageLength).U16(0x04);

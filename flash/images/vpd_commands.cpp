@@ -52,6 +52,25 @@ bool ReadVpdPage(uint32_t handle, uint8_t* page, uint16_t* iocStatus, uint32_t* 
            *iocStatus == 0;
 }
 
+// The listed keywords of a resource, until the first keyword the label table lacks.
+VpdVisit DisplayKeyword(const uint8_t* vpd, const VpdKeyword& keyword) {
+    const VpdLabel* row = FindLabel(keyword);
+    if (!row) return VpdVisit::kNextResource;
+    if (IsVpdKeyword(keyword, "RW") || IsVpdKeyword(keyword, "RV")) {
+        const unsigned shown = IsVpdKeyword(keyword, "RW")
+                                   ? keyword.valueLength
+                                   : (keyword.valueLength ? vpd[keyword.valueOffset] : 0u);
+        MessageAt(kLevelReport, "\n (%c%c)  %s  0x%02x ", keyword.name[0], keyword.name[1],
+                  row->label, shown);
+    } else {
+        char text[256];
+        CopyText(vpd + keyword.valueOffset, keyword.valueLength, text, sizeof text);
+        MessageAt(kLevelReport, "\n (%c%c)  %s  %s  ", keyword.name[0], keyword.name[1], row->label,
+                  text);
+    }
+    return VpdVisit::kNextKeyword;
+}
+
 bool ProgramVpd(uint32_t handle, uint16_t* iocStatus, uint32_t* iocLogInfo) {
     const FilePosition& file = CurrentCommand()->file[0];
     uint8_t vpd[kVpdLength] = {};
@@ -77,27 +96,6 @@ bool ProgramVpd(uint32_t handle, uint16_t* iocStatus, uint32_t* iocLogInfo) {
 
 }  // namespace
 
-void DisplayKeywords(const uint8_t* vpd, size_t length, const VpdResource& resource) {
-    VpdKeywordWalk keywords(vpd, length, resource);
-    VpdKeyword keyword;
-    while (keywords.Next(&keyword)) {
-        const VpdLabel* row = FindLabel(keyword);
-        if (!row) return;
-        if (IsVpdKeyword(keyword, "RW") || IsVpdKeyword(keyword, "RV")) {
-            const unsigned shown = IsVpdKeyword(keyword, "RW")
-                                       ? keyword.valueLength
-                                       : (keyword.valueLength ? vpd[keyword.valueOffset] : 0u);
-            MessageAt(kLevelReport, "\n (%c%c)  %s  0x%02x ", keyword.name[0], keyword.name[1],
-                      row->label, shown);
-        } else {
-            char text[256];
-            CopyText(vpd + keyword.valueOffset, keyword.valueLength, text, sizeof text);
-            MessageAt(kLevelReport, "\n (%c%c)  %s  %s  ", keyword.name[0], keyword.name[1],
-                      row->label, text);
-        }
-    }
-}
-
 bool DisplayVpd(const uint8_t* page) {
     const uint8_t* vpd = page + kVpdPageOffset;
     if (vpd[0] != kVpdIdStringTag) {
@@ -112,13 +110,12 @@ bool DisplayVpd(const uint8_t* page) {
     MessageAt(kLevelReport, "\n================== ");
     MessageAt(kLevelReport, "\n (  )  Product Name:             %s ", identifier);
 
-    VpdResourceWalk resources(vpd, kVpdLength);
-    VpdResource resource;
-    while (resources.Next(&resource)) DisplayKeywords(vpd, kVpdLength, resource);
+    const VpdWalkEnd end = ForEachVpdKeyword(
+        vpd, kVpdLength, [&](const VpdKeyword& keyword) { return DisplayKeyword(vpd, keyword); });
 
     MessageAt(kLevelReport, "%s", kSeparator);
     MessageAt(kLevelReport, "\n");
-    if (resources.end() == VpdWalkEnd::kEndTag) return true;
+    if (end == VpdWalkEnd::kEndTag) return true;
     MessageAt(kLevelReport, "\n VPD information incomplete \n");
     return false;
 }

@@ -68,19 +68,14 @@ size_t VpdIdentifierLength(const uint8_t* vpd, size_t length) {
 }
 
 bool SetVpdChecksum(uint8_t* vpd, size_t length) {
-    VpdResourceWalk resources(vpd, length);
-    VpdResource resource;
-    while (resources.Next(&resource)) {
-        VpdKeywordWalk keywords(vpd, length, resource);
-        VpdKeyword keyword;
-        while (keywords.Next(&keyword)) {
-            if (!IsVpdKeyword(keyword, "RV") || keyword.valueLength == 0) continue;
-            uint8_t sum = 0;
-            for (size_t i = 0; i < keyword.valueOffset; ++i)
-                sum = static_cast<uint8_t>(sum + vpd[i]);
-            vpd[keyword.valueOffset] = static_cast<uint8_t>(-sum);
-            return true;
-        }
-    }
-    return false;
+    bool set = false;
+    ForEachVpdKeyword(vpd, length, [&](const VpdKeyword& keyword) {
+        if (!IsVpdKeyword(keyword, "RV") || keyword.valueLength == 0) return VpdVisit::kNextKeyword;
+        uint8_t sum = 0;
+        for (size_t i = 0; i < keyword.valueOffset; ++i) sum = static_cast<uint8_t>(sum + vpd[i]);
+        vpd[keyword.valueOffset] = static_cast<uint8_t>(-sum);
+        set = true;
+        return VpdVisit::kStop;
+    });
+    return set;
 }

@@ -73,6 +73,31 @@ class VpdKeywordWalk {
 
 bool IsVpdKeyword(const VpdKeyword& keyword, const char name[3]);
 
+// What a visitor of ForEachVpdKeyword wants next.
+enum class VpdVisit : uint8_t {
+    kNextKeyword,
+    kNextResource,  // the rest of this resource's keywords are skipped
+    kStop,
+};
+
+// Visits every keyword of every resource, in order: visit(keyword) answers VpdVisit.
+// Answers how the resource walk ended (kPastEnd when the visitor stopped it).
+template <typename Visit>
+VpdWalkEnd ForEachVpdKeyword(const uint8_t* vpd, size_t length, Visit visit) {
+    VpdResourceWalk resources(vpd, length);
+    VpdResource resource;
+    while (resources.Next(&resource)) {
+        VpdKeywordWalk keywords(vpd, length, resource);
+        VpdKeyword keyword;
+        VpdVisit next = VpdVisit::kNextKeyword;
+        while (next == VpdVisit::kNextKeyword && keywords.Next(&keyword)) {
+            next = visit(static_cast<const VpdKeyword&>(keyword));
+        }
+        if (next == VpdVisit::kStop) return VpdWalkEnd::kPastEnd;
+    }
+    return resources.end();
+}
+
 // The identifier string's text: its offset (3) and the part of its length inside the VPD.
 size_t VpdIdentifierLength(const uint8_t* vpd, size_t length);
 

@@ -7,16 +7,6 @@
 
 namespace {
 
-bool Separates(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '=';
-}
-
-// ";" ends a token as well: "0x0C;length" is the number 0x0C and a comment, never a number with
-// the digit value of ";" (11) in it.
-bool EndsToken(char c) {
-    return c == ' ' || c == '\r' || c == '\n' || c == '=' || c == ';';
-}
-
 bool Is(const char* token, const char* name) {
     return std::strcmp(token, name) == 0;
 }
@@ -224,47 +214,6 @@ bool VpdParser::Parse(size_t* length) {
 }
 
 }  // namespace
-
-void VpdTokenizer::Skip() {
-    while (!AtEnd()) {
-        const char c = text_[position_];
-        if (c == ';') {
-            while (!AtEnd() && text_[position_] != '\n') ++position_;
-        } else if (Separates(c)) {
-            if (c == '\n') ++line_;
-            ++position_;
-        } else {
-            return;
-        }
-    }
-}
-
-VpdToken VpdTokenizer::Next() {
-    token_[0] = '\0';
-    Skip();
-    tokenLine_ = line_;
-    if (AtEnd()) return VpdToken::kEnd;
-
-    size_t start = position_;
-    size_t count;
-    if (text_[position_] == '"') {
-        start = ++position_;
-        while (!AtEnd() && text_[position_] != '"') {
-            if (text_[position_] == '\n') ++line_;
-            ++position_;
-        }
-        if (AtEnd()) return VpdToken::kUnclosedQuote;
-        count = position_ - start;
-        ++position_;  // the closing quote
-    } else {
-        while (!AtEnd() && !EndsToken(text_[position_])) ++position_;
-        count = position_ - start;
-    }
-    if (count >= kVpdTokenSize) return VpdToken::kTooLong;
-    std::memcpy(token_, text_ + start, count);
-    token_[count] = '\0';
-    return VpdToken::kToken;
-}
 
 bool ParseVpdText(const char* text, size_t textLength, uint8_t* vpd, size_t* length) {
     return VpdParser(text, textLength, vpd).Parse(length);

@@ -8,6 +8,7 @@
 #include "flash/adapters/ioc_calls.h"
 #include "flash/adapters/ioc_state.h"
 #include "flash/base/messages.h"
+#include "flash/images/bios_rom_chain.h"
 #include "flash/images/vpd_layout.h"
 
 namespace {
@@ -18,7 +19,6 @@ constexpr size_t kPage2SubsystemVendorOffset = 0x0A;
 
 // The shortest value a version keyword must have: eleven characters and the zero byte.
 constexpr size_t kVersionValueLength = 12;
-constexpr uint32_t kNoBiosVersion = 0xFFFFFFFF;
 
 // A page answered with an IOCStatus holds nothing that was read.
 bool ReadNvramPage(uint32_t handle, const ConfigPageId& page, uint8_t* buffer, uint32_t size) {
@@ -90,18 +90,13 @@ bool UpdateVpdVersion(uint32_t handle, uint8_t kind, uint32_t version) {
     uint8_t* vpd = page + kVpdPageOffset;
     bool written = false;
     if (wanted) {
-        VpdResourceWalk resources(vpd, kVpdLength);
-        VpdResource resource;
-        while (resources.Next(&resource)) {
-            VpdKeywordWalk keywords(vpd, kVpdLength, resource);
-            VpdKeyword keyword;
-            while (keywords.Next(&keyword)) {
-                if (!IsVpdKeyword(keyword, wanted) || keyword.valueLength < kVersionValueLength)
-                    continue;
+        ForEachVpdKeyword(vpd, kVpdLength, [&](const VpdKeyword& keyword) {
+            if (IsVpdKeyword(keyword, wanted) && keyword.valueLength >= kVersionValueLength) {
                 WriteValue(vpd, keyword, text);
                 written = true;
             }
-        }
+            return VpdVisit::kNextKeyword;
+        });
     }
     if (!written) {
         MessageAt(kLevelReport, "\t\tVPD update not needed\n\n ");

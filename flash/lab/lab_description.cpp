@@ -7,46 +7,6 @@
 namespace emu {
 namespace {
 
-template <typename Description>
-using Setter = bool (*)(std::string_view value, Description* description, std::string* why);
-
-template <typename Description>
-struct KeyRule {
-    std::string_view key;
-    Setter<Description> set;
-    bool repeatable = false;
-};
-
-template <typename Description, uint32_t Description::*Member, uint64_t Max>
-bool SetNumber(std::string_view value, Description* description, std::string* why) {
-    uint64_t number = 0;
-    if (!ParseNumber(value, Max, &number)) {
-        *why = "expected a number up to " + std::to_string(Max);
-        return false;
-    }
-    description->*Member = static_cast<uint32_t>(number);
-    return true;
-}
-
-bool ParseYesNo(std::string_view value, bool* flag, std::string* why) {
-    if (value == "yes" || value == "no") {
-        *flag = value == "yes";
-        return true;
-    }
-    *why = "expected yes or no";
-    return false;
-}
-
-template <typename Description, bool Description::*Member>
-bool SetFlag(std::string_view value, Description* description, std::string* why) {
-    return ParseYesNo(value, &(description->*Member), why);
-}
-
-template <bool Faults::*Member>
-bool SetFaultFlag(std::string_view value, ControllerDescription* description, std::string* why) {
-    return ParseYesNo(value, &(description->faults.*Member), why);
-}
-
 struct NamedValue {
     std::string_view name;
     uint8_t value;
@@ -94,6 +54,101 @@ std::string_view NameOf(const NamedValue (&table)[N], uint8_t value) {
     return "?";
 }
 
+std::string_view IocStateText(IocState state) {
+    return NameOf(kIocStates, static_cast<uint8_t>(state));
+}
+
+std::string_view DriverModuleText(DriverModule driver) {
+    return NameOf(kDriverModules, static_cast<uint8_t>(driver));
+}
+
+std::string_view YesNo(bool value) {
+    return value ? "yes" : "no";
+}
+
+// One key of a description file: how its value is read, and the values a description writes for
+// it, one line each (none leaves the key out, so that it reads back as its default). A state key
+// is rewritten in place when the emulator changes it.
+template <typename Description>
+struct KeyRule {
+    std::string_view key;
+    bool (*set)(std::string_view value, Description* description, std::string* why);
+    void (*format)(const Description& description, std::vector<std::string>* values);
+    bool repeatable = false;
+    bool state = false;
+};
+
+template <typename Description>
+constexpr KeyRule<Description> StateKey(KeyRule<Description> rule) {
+    rule.state = true;
+    return rule;
+}
+
+constexpr int kDecimal = 0;
+
+template <typename Description, uint32_t Description::*Member, uint64_t Max>
+bool SetNumber(std::string_view value, Description* description, std::string* why) {
+    uint64_t number = 0;
+    if (!ParseNumber(value, Max, &number)) {
+        *why = "expected a number up to " + std::to_string(Max);
+        return false;
+    }
+    description->*Member = static_cast<uint32_t>(number);
+    return true;
+}
+
+template <typename Description, uint32_t Description::*Member, int HexDigits>
+void FormatNumber(const Description& description, std::vector<std::string>* values) {
+    const uint32_t number = description.*Member;
+    values->push_back(HexDigits == kDecimal ? std::to_string(number) : HexText(number, HexDigits));
+}
+
+// A number key written in hex with at least HexDigits digits, or in decimal.
+template <typename Description, uint32_t Description::*Member, uint64_t Max, int HexDigits>
+constexpr KeyRule<Description> NumberKey(std::string_view key) {
+    return {key, SetNumber<Description, Member, Max>, FormatNumber<Description, Member, HexDigits>};
+}
+
+bool ParseYesNo(std::string_view value, bool* flag, std::string* why) {
+    if (value == "yes" || value == "no") {
+        *flag = value == "yes";
+        return true;
+    }
+    *why = "expected yes or no";
+    return false;
+}
+
+template <typename Description, bool Description::*Member>
+bool SetFlag(std::string_view value, Description* description, std::string* why) {
+    return ParseYesNo(value, &(description->*Member), why);
+}
+
+template <typename Description, bool Description::*Member>
+void FormatFlag(const Description& description, std::vector<std::string>* values) {
+    values->emplace_back(YesNo(description.*Member));
+}
+
+template <typename Description, bool Description::*Member>
+constexpr KeyRule<Description> FlagKey(std::string_view key) {
+    return {key, SetFlag<Description, Member>, FormatFlag<Description, Member>};
+}
+
+template <bool Faults::*Member>
+bool SetFaultFlag(std::string_view value, ControllerDescription* description, std::string* why) {
+    return ParseYesNo(value, &(description->faults.*Member), why);
+}
+
+// A fault that is off is left out.
+template <bool Faults::*Member>
+void FormatFaultFlag(const ControllerDescription& description, std::vector<std::string>* values) {
+    if (description.faults.*Member) values->emplace_back(YesNo(true));
+}
+
+template <bool Faults::*Member>
+constexpr KeyRule<ControllerDescription> FaultFlagKey(std::string_view key) {
+    return {key, SetFaultFlag<Member>, FormatFaultFlag<Member>};
+}
+
 std::vector<std::string_view> SplitBlanks(std::string_view text) {
     std::vector<std::string_view> words;
     while (!(text = TrimBlanks(text)).empty()) {
@@ -111,18 +166,27 @@ bool SetIocState(std::string_view value, ControllerDescription* description, std
     return true;
 }
 
+void FormatIocState(const ControllerDescription& description, std::vector<std::string>* values) {
+    values->emplace_back(IocStateText(description.iocState));
+}
+
+// Bare, or quoted with escapes (LAB.md): only the quoted form can hold every text.
 bool SetDriverVersion(std::string_view value, ControllerDescription* description,
                       std::string* why) {
-    if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
-        value = value.substr(1, value.size() - 2);
-    }
+    std::string text(value);
+    if (value.starts_with('"') && !ParseQuotedText(value, &text, why)) return false;
     // The driver's text field holds 32 bytes including the terminating zero.
-    if (value.size() > 31) {
+    if (text.size() > 31) {
         *why = "the driver version text has at most 31 characters";
         return false;
     }
-    description->driverVersion = std::string(value);
+    description->driverVersion = std::move(text);
     return true;
+}
+
+void FormatDriverVersion(const ControllerDescription& description,
+                         std::vector<std::string>* values) {
+    values->push_back(FormatQuotedText(description.driverVersion));
 }
 
 bool SetPhyLinkRates(std::string_view value, ControllerDescription* description, std::string* why) {
@@ -136,6 +200,15 @@ bool SetPhyLinkRates(std::string_view value, ControllerDescription* description,
         description->phyLinkRates.push_back(static_cast<uint8_t>(rate));
     }
     return true;
+}
+
+void FormatPhyLinkRates(const ControllerDescription& description,
+                        std::vector<std::string>* values) {
+    if (description.phyLinkRates.empty()) return;
+    std::string rates;
+    for (uint8_t rate : description.phyLinkRates)
+        rates += (rates.empty() ? "" : " ") + std::to_string(rate);
+    values->push_back(rates);
 }
 
 constexpr std::string_view kFunctionField = "function=";
@@ -170,6 +243,17 @@ bool AddFailingIoctl(std::string_view value, ControllerDescription* description,
     }
     description->faults.failingIoctls.push_back(failure);
     return true;
+}
+
+void FormatFailingIoctls(const ControllerDescription& description,
+                         std::vector<std::string>* values) {
+    for (const IoctlFailure& failure : description.faults.failingIoctls) {
+        std::string value = std::string(NameOf(kIoctlKinds, static_cast<uint8_t>(failure.kind))) +
+                            " " + std::string(ErrorName(failure.error));
+        if (failure.function)
+            value += " " + std::string(kFunctionField) + HexText(*failure.function, 2);
+        values->push_back(value);
+    }
 }
 
 // reply_status = function=<n> status=<n> [loginfo=<n>] [page_type=<n>] [page_number=<n>]
@@ -227,6 +311,20 @@ bool AddReplyStatus(std::string_view value, ControllerDescription* description, 
     return true;
 }
 
+void FormatReplyStatuses(const ControllerDescription& description,
+                         std::vector<std::string>* values) {
+    for (const ReplyStatusFault& fault : description.faults.replyStatuses) {
+        std::string text =
+            "function=" + HexText(fault.function, 2) + " status=" + HexText(fault.iocStatus, 4);
+        if (fault.iocLogInfo) text += " loginfo=" + HexText(fault.iocLogInfo, 8);
+        if (fault.pageType) text += " page_type=" + HexText(*fault.pageType, 2);
+        if (fault.pageNumber) text += " page_number=" + std::to_string(*fault.pageNumber);
+        if (fault.extPageType) text += " ext_page_type=" + HexText(*fault.extPageType, 2);
+        if (fault.action) text += " action=" + std::to_string(*fault.action);
+        values->push_back(text);
+    }
+}
+
 // firmware_fault = <FWVersion> fault | <FWVersion> link_lost [phy=<n>]
 bool AddFirmwareFault(std::string_view value, ControllerDescription* description,
                       std::string* why) {
@@ -259,40 +357,55 @@ bool AddFirmwareFault(std::string_view value, ControllerDescription* description
     return true;
 }
 
+void FormatFirmwareFaults(const ControllerDescription& description,
+                          std::vector<std::string>* values) {
+    for (const FirmwareFault& fault : description.faults.firmwareFaults) {
+        std::string value = HexText(fault.fwVersion, 8);
+        if (fault.effect == FirmwareFaultEffect::kFault) {
+            value += " fault";
+        } else {
+            value += " link_lost";
+            if (fault.phy) value += " phy=" + std::to_string(*fault.phy);
+        }
+        values->push_back(value);
+    }
+}
+
 using C = ControllerDescription;
 
+// In the order of LAB.md, which is also the order a description is written in.
 constexpr KeyRule<C> kControllerKeys[] = {
-    {"pci_device_id", SetNumber<C, &C::pciDeviceId, 0xFFFF>},
-    {"pci_revision", SetNumber<C, &C::pciRevision, 0xFF>},
-    {"subsystem_vendor_id", SetNumber<C, &C::subsystemVendorId, 0xFFFF>},
-    {"subsystem_device_id", SetNumber<C, &C::subsystemDeviceId, 0xFFFF>},
-    {"pci_bus", SetNumber<C, &C::pciBus, 0xFFFFFF>},
-    {"pci_device", SetNumber<C, &C::pciDevice, 0x1F>},
-    {"pci_function", SetNumber<C, &C::pciFunction, 0x7>},
-    {"adapter_type", SetNumber<C, &C::adapterType, 0xFFFFFFFF>},
-    {"port", SetNumber<C, &C::port, 0xFFFFFFFF>},
-    {"num_devices", SetNumber<C, &C::numDevices, 0xFFFFFFFF>},
-    {"host_id", SetNumber<C, &C::hostId, 0xFF>},
-    {"bios_version", SetNumber<C, &C::biosVersion, 0xFFFFFFFF>},
-    {"bus_change_event", SetNumber<C, &C::busChangeEvent, 0xFF>},
-    {"adapter_word", SetNumber<C, &C::adapterWord, 0xFFFFFFFF>},
-    {"driver_version", SetDriverVersion},
-    {"msg_version", SetNumber<C, &C::msgVersion, 0xFFFF>},
-    {"product_id", SetNumber<C, &C::productId, 0xFFFF>},
-    {"fw_version", SetNumber<C, &C::fwVersion, 0xFFFFFFFF>},
-    {"number_of_ports", SetNumber<C, &C::numberOfPorts, 0xFF>},
-    {"ioc_exceptions", SetNumber<C, &C::iocExceptions, 0xFFFF>},
+    NumberKey<C, &C::pciDeviceId, 0xFFFF, 4>("pci_device_id"),
+    NumberKey<C, &C::pciRevision, 0xFF, 2>("pci_revision"),
+    NumberKey<C, &C::subsystemVendorId, 0xFFFF, 4>("subsystem_vendor_id"),
+    NumberKey<C, &C::subsystemDeviceId, 0xFFFF, 4>("subsystem_device_id"),
+    NumberKey<C, &C::pciBus, 0xFFFFFF, 2>("pci_bus"),
+    NumberKey<C, &C::pciDevice, 0x1F, kDecimal>("pci_device"),
+    NumberKey<C, &C::pciFunction, 0x7, kDecimal>("pci_function"),
+    NumberKey<C, &C::adapterType, 0xFFFFFFFF, 8>("adapter_type"),
+    NumberKey<C, &C::port, 0xFFFFFFFF, kDecimal>("port"),
+    NumberKey<C, &C::numDevices, 0xFFFFFFFF, kDecimal>("num_devices"),
+    NumberKey<C, &C::hostId, 0xFF, kDecimal>("host_id"),
+    NumberKey<C, &C::biosVersion, 0xFFFFFFFF, 8>("bios_version"),
+    NumberKey<C, &C::busChangeEvent, 0xFF, kDecimal>("bus_change_event"),
+    NumberKey<C, &C::adapterWord, 0xFFFFFFFF, 8>("adapter_word"),
+    {"driver_version", SetDriverVersion, FormatDriverVersion},
+    NumberKey<C, &C::msgVersion, 0xFFFF, 4>("msg_version"),
+    NumberKey<C, &C::productId, 0xFFFF, 4>("product_id"),
+    NumberKey<C, &C::fwVersion, 0xFFFFFFFF, 8>("fw_version"),
+    NumberKey<C, &C::numberOfPorts, 0xFF, kDecimal>("number_of_ports"),
+    NumberKey<C, &C::iocExceptions, 0xFFFF, 4>("ioc_exceptions"),
     // Regions are held in memory while a request works on them; 64 MiB keeps that sane.
-    {"flash_size", SetNumber<C, &C::flashSize, 0x4000000>},
-    {"phy_link_rates", SetPhyLinkRates},
-    {"ioc_state", SetIocState},
-    {"pending_firmware", SetFlag<C, &C::pendingFirmware>},
-    {"fail_ioctl", AddFailingIoctl, true},
-    {"reply_status", AddReplyStatus, true},
-    {"download_writes_nothing", SetFaultFlag<&Faults::downloadWritesNothing>},
-    {"upload_corrupt", SetFaultFlag<&Faults::uploadCorrupt>},
-    {"fail_reset", SetFaultFlag<&Faults::failReset>},
-    {"firmware_fault", AddFirmwareFault, true},
+    NumberKey<C, &C::flashSize, 0x4000000, 6>("flash_size"),
+    {"phy_link_rates", SetPhyLinkRates, FormatPhyLinkRates},
+    StateKey<C>({"ioc_state", SetIocState, FormatIocState}),
+    StateKey(FlagKey<C, &C::pendingFirmware>("pending_firmware")),
+    {"fail_ioctl", AddFailingIoctl, FormatFailingIoctls, true},
+    {"reply_status", AddReplyStatus, FormatReplyStatuses, true},
+    FaultFlagKey<&Faults::downloadWritesNothing>("download_writes_nothing"),
+    FaultFlagKey<&Faults::uploadCorrupt>("upload_corrupt"),
+    FaultFlagKey<&Faults::failReset>("fail_reset"),
+    {"firmware_fault", AddFirmwareFault, FormatFirmwareFaults, true},
 };
 
 bool SetDriverModule(std::string_view value, Machine* machine, std::string* why) {
@@ -302,12 +415,16 @@ bool SetDriverModule(std::string_view value, Machine* machine, std::string* why)
     return true;
 }
 
+void FormatDriverModule(const Machine& machine, std::vector<std::string>* values) {
+    values->emplace_back(DriverModuleText(machine.driver));
+}
+
 constexpr KeyRule<Machine> kMachineKeys[] = {
-    {"driver", SetDriverModule},
-    {"driver_loaded", SetFlag<Machine, &Machine::driverLoaded>},
-    {"driver_node", SetFlag<Machine, &Machine::driverNode>},
-    {"mptctl_node_made", SetFlag<Machine, &Machine::mptctlNodeMade>},
-    {"fail_module_load", SetFlag<Machine, &Machine::failModuleLoad>},
+    {"driver", SetDriverModule, FormatDriverModule},
+    StateKey(FlagKey<Machine, &Machine::driverLoaded>("driver_loaded")),
+    FlagKey<Machine, &Machine::driverNode>("driver_node"),
+    StateKey(FlagKey<Machine, &Machine::mptctlNodeMade>("mptctl_node_made")),
+    FlagKey<Machine, &Machine::failModuleLoad>("fail_module_load"),
 };
 
 template <typename Description, size_t N>
@@ -338,6 +455,35 @@ bool ApplyKeys(const KeyRule<Description> (&rules)[N], std::string_view text,
     return true;
 }
 
+template <typename Description, size_t N>
+std::string FormatKeys(const KeyRule<Description> (&rules)[N], const Description& description,
+                       std::string_view heading) {
+    std::string text;
+    text.append("# ").append(heading).append("\n");
+    std::vector<std::string> values;
+    for (const KeyRule<Description>& rule : rules) {
+        values.clear();
+        rule.format(description, &values);
+        for (const std::string& value : values) {
+            text.append(rule.key).append(" = ").append(value).append("\n");
+        }
+    }
+    return text;
+}
+
+template <typename Description, size_t N>
+KeyValues StateValues(const KeyRule<Description> (&rules)[N], const Description& description) {
+    KeyValues state;
+    std::vector<std::string> values;
+    for (const KeyRule<Description>& rule : rules) {
+        if (!rule.state) continue;
+        values.clear();
+        rule.format(description, &values);
+        for (std::string& value : values) state.emplace_back(rule.key, std::move(value));
+    }
+    return state;
+}
+
 }  // namespace
 
 bool ParseMachineDescription(std::string_view text, Machine* machine, TextProblem* problem) {
@@ -351,29 +497,21 @@ bool ParseControllerDescription(std::string_view text, ControllerDescription* de
     return ApplyKeys(kControllerKeys, text, description, problem);
 }
 
-std::string_view IocStateText(IocState state) {
-    return NameOf(kIocStates, static_cast<uint8_t>(state));
-}
-
-std::string_view DriverModuleText(DriverModule driver) {
-    return NameOf(kDriverModules, static_cast<uint8_t>(driver));
-}
-
-std::string_view YesNo(bool value) {
-    return value ? "yes" : "no";
-}
-
 std::string FormatMachineDescription(const Machine& machine) {
-    std::string text = "# The machine of this lab (LAB.md, \"machine.conf\").\n";
-    auto line = [&](std::string_view key, std::string_view value) {
-        text.append(key).append(" = ").append(value).append("\n");
-    };
-    line("driver", DriverModuleText(machine.driver));
-    line("driver_loaded", YesNo(machine.driverLoaded));
-    line("driver_node", YesNo(machine.driverNode));
-    line("mptctl_node_made", YesNo(machine.mptctlNodeMade));
-    line("fail_module_load", YesNo(machine.failModuleLoad));
-    return text;
+    return FormatKeys(kMachineKeys, machine, "The machine of this lab (LAB.md, \"machine.conf\").");
+}
+
+std::string FormatControllerDescription(const ControllerDescription& description,
+                                        std::string_view heading) {
+    return FormatKeys(kControllerKeys, description, heading);
+}
+
+KeyValues MachineStateValues(const Machine& machine) {
+    return StateValues(kMachineKeys, machine);
+}
+
+KeyValues ControllerStateValues(const ControllerDescription& description) {
+    return StateValues(kControllerKeys, description);
 }
 
 }  // namespace emu

@@ -5,10 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
-#include <fstream>
 #include <system_error>
 
+#include "flash/lab/lab_directory.h"
 #include "flash/lab/lab_text.h"
 
 namespace emu {
@@ -35,27 +34,21 @@ bool ReadWholeFile(const std::filesystem::path& path, std::string* contents) {
 }
 
 bool WriteFileAtomically(const std::filesystem::path& path, std::string_view contents) {
-    std::filesystem::path temporary = path;
-    temporary += ".tmp." + std::to_string(::getpid());
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out.write(contents.data(), static_cast<std::streamsize>(contents.size()));
-        out.close();
-        if (!out) {
-            std::error_code ignored;
-            std::filesystem::remove(temporary, ignored);
-            ReportLabProblem(path, 0, "cannot be written", "the change is lost");
-            return false;
-        }
-    }
+    return LabDirectory(path.parent_path(), LabDirectory::Link::kFollow, false)
+        .Write(path.filename(), contents, LabDirectory::Flush::kFile);
+}
+
+bool ListDirectory(const std::filesystem::path& dir,
+                   std::vector<std::filesystem::directory_entry>* entries) {
+    entries->clear();
     std::error_code error;
-    std::filesystem::rename(temporary, path, error);
-    if (error) {
-        std::filesystem::remove(temporary, error);
-        ReportLabProblem(path, 0, "cannot be replaced", "the change is lost");
-        return false;
+    // Advanced with increment(error): the ++ of a range-for throws on a failing read instead.
+    for (std::filesystem::directory_iterator it(dir, error), end; !error && it != end;
+         it.increment(error)) {
+        entries->push_back(*it);
     }
-    return true;
+    if (error) entries->clear();
+    return !error;
 }
 
 bool UpdateKeysInFile(const std::filesystem::path& path,
@@ -64,15 +57,6 @@ bool UpdateKeysInFile(const std::filesystem::path& path,
     if (!ReadWholeFile(path, &text)) text.clear();
     for (const auto& [key, value] : values) text = ReplaceKeyValue(text, key, value);
     return WriteFileAtomically(path, text);
-}
-
-void ReportLabProblem(const std::filesystem::path& file, unsigned line, std::string_view message,
-                      std::string_view consequence) {
-    std::string where = file.string();
-    if (line != 0) where += ":" + std::to_string(line);
-    std::fprintf(stderr, "tessel-emu: %s: %.*s; %.*s\n", where.c_str(),
-                 static_cast<int>(message.size()), message.data(),
-                 static_cast<int>(consequence.size()), consequence.data());
 }
 
 }  // namespace emu

@@ -6,6 +6,7 @@
 
 #include "flash/lab/lab_description.h"
 #include "flash/lab/lab_files.h"
+#include "flash/lab/lab_problems.h"
 #include "flash/lab/lab_text.h"
 #include "flash/lab/page_files.h"
 #include "flash/lab/stale_files.h"
@@ -54,9 +55,13 @@ std::optional<Controller> LoadController(const std::filesystem::path& dir, unsig
 }
 
 void LoadEntries(Lab* lab) {
+    std::vector<std::filesystem::directory_entry> entries;
+    if (!ListDirectory(lab->root, &entries)) {
+        ReportLabProblem(lab->root, 0, "cannot be listed", "the lab is taken as empty");
+    }
     std::error_code error;
     bool haveMachine = false;
-    for (const auto& entry : std::filesystem::directory_iterator(lab->root, error)) {
+    for (const auto& entry : entries) {
         std::string name = entry.path().filename().string();
         if (name == kMachineFile) {
             haveMachine = true;
@@ -78,7 +83,6 @@ void LoadEntries(Lab* lab) {
             lab->controllers.emplace(*iocNumber, std::move(*controller));
         }
     }
-    if (error) ReportLabProblem(lab->root, 0, "cannot be listed", "the lab is taken as empty");
     // A lab that describes nothing at all is a machine without the driver.
     if (!haveMachine && lab->controllers.empty()) lab->machine.driver = DriverModule::kNone;
 }
@@ -92,15 +96,8 @@ Lab LoadLab(const std::filesystem::path& root) {
         lab.machine.driver = DriverModule::kNone;
         return lab;
     }
-    try {
-        RemoveStaleTemporaryFiles(root);
-        LoadEntries(&lab);
-    } catch (const std::filesystem::filesystem_error& failure) {
-        ReportLabProblem(root, 0, failure.what(), "the lab is taken as empty");
-        lab.controllers.clear();
-        lab.machine = Machine{};
-        lab.machine.driver = DriverModule::kNone;
-    }
+    RemoveStaleTemporaryFiles(root);
+    LoadEntries(&lab);
     return lab;
 }
 
@@ -108,7 +105,7 @@ bool LoadControllerPages(Controller& controller) {
     if (controller.pagesRead) return true;
     std::filesystem::path file;
     TextProblem problem;
-    if (!LoadPages(controller.dir / "pages", &controller.pages, &file, &problem)) {
+    if (!LoadPages(controller.dir / kPagesDirectory, &controller.pages, &file, &problem)) {
         ReportLabProblem(file, problem.line, problem.message, LeftOut(controller.iocNumber));
         return false;
     }

@@ -1,5 +1,6 @@
 #include "flash/lab/lab_text.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace emu {
@@ -16,11 +17,39 @@ int HexDigit(char c) {
     return -1;
 }
 
-std::string_view WithoutComment(std::string_view line) {
-    for (size_t i = 0; i < line.size(); ++i) {
-        if (line[i] == '#' && (i == 0 || IsBlank(line[i - 1]))) return line.substr(0, i);
+constexpr char kQuote = '"';
+constexpr char kEscape = '\\';
+
+size_t FindComment(std::string_view line, size_t from, size_t end) {
+    for (size_t i = from; i < std::min(end, line.size()); ++i) {
+        if (line[i] == '#' && (i == 0 || IsBlank(line[i - 1]))) return i;
     }
-    return line;
+    return std::string_view::npos;
+}
+
+// The closing quote of the quoted text that opens at `open`, or npos.
+size_t ClosingQuote(std::string_view text, size_t open) {
+    for (size_t i = open + 1; i < text.size(); ++i) {
+        if (text[i] == kEscape) {
+            ++i;
+        } else if (text[i] == kQuote) {
+            return i;
+        }
+    }
+    return std::string_view::npos;
+}
+
+// A '#' inside a quoted value is text.
+std::string_view WithoutComment(std::string_view line) {
+    const size_t equals = line.find('=');
+    size_t comment = FindComment(line, 0, equals);
+    if (comment == std::string_view::npos && equals != std::string_view::npos) {
+        size_t from = equals + 1;
+        while (from < line.size() && IsBlank(line[from])) ++from;
+        if (from < line.size() && line[from] == kQuote) from = ClosingQuote(line, from);
+        if (from != std::string_view::npos) comment = FindComment(line, from, line.size());
+    }
+    return line.substr(0, comment);
 }
 
 // Calls `visit(lineNumber, line)` for every line; stops early when it returns false.
@@ -41,6 +70,64 @@ bool IsKeyChar(char c) {
 }
 
 }  // namespace
+
+std::string HexText(uint64_t value, int digits) {
+    char text[24];
+    std::snprintf(text, sizeof text, "0x%0*llx", digits, static_cast<unsigned long long>(value));
+    return text;
+}
+
+bool ParseQuotedText(std::string_view value, std::string* text, std::string* why) {
+    if (value.empty() || value.front() != kQuote) {
+        *why = "expected a text in double quotes";
+        return false;
+    }
+    const size_t close = ClosingQuote(value, 0);
+    if (close == std::string_view::npos) {
+        *why = "the quoted text has no closing quote";
+        return false;
+    }
+    if (close + 1 != value.size()) {
+        *why = "nothing but a comment may follow the closing quote";
+        return false;
+    }
+    text->clear();
+    for (size_t i = 1; i < close; ++i) {
+        const char c = value[i];
+        if (c != kEscape) {
+            text->push_back(c);
+        } else if (value[i + 1] == kQuote || value[i + 1] == kEscape) {
+            text->push_back(value[++i]);
+        } else if (value[i + 1] == 'x' && i + 3 < close && HexDigit(value[i + 2]) >= 0 &&
+                   HexDigit(value[i + 3]) >= 0) {
+            text->push_back(
+                static_cast<char>(HexDigit(value[i + 2]) << 4 | HexDigit(value[i + 3])));
+            i += 3;
+        } else {
+            text->push_back(c);  // a backslash before anything else is itself
+        }
+    }
+    return true;
+}
+
+std::string FormatQuotedText(std::string_view text) {
+    std::string out(1, kQuote);
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == kQuote || c == kEscape) {
+            out += kEscape;
+            out += c;
+        } else if (byte < 0x20 || byte == 0x7F) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
+            out += escaped;
+        } else {
+            out += c;
+        }
+    }
+    out += kQuote;
+    return out;
+}
 
 std::string_view TrimBlanks(std::string_view text) {
     while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);

@@ -21,9 +21,20 @@ struct KeyValueLine {
 };
 
 // Blank and comment lines are skipped; every other line must be "key = value" (value may be
-// empty). A '#' at the start of a line or after a blank starts a comment.
+// empty). A '#' at the start of a line or after a blank starts a comment, except inside a value
+// in double quotes.
 bool ParseKeyValueText(std::string_view text, std::vector<KeyValueLine>* lines,
                        TextProblem* problem);
+
+// A value in double quotes, as FormatQuotedText writes it: \" and \\ stand for the quote and the
+// backslash, \xHH for any byte, and a backslash before anything else is itself.
+bool ParseQuotedText(std::string_view value, std::string* text, std::string* why);
+// Any text in double quotes that ParseQuotedText reads back as it was: the quote, the backslash
+// and control characters (line ends among them) escaped.
+std::string FormatQuotedText(std::string_view text);
+
+// "0x" and at least `digits` hex digits.
+std::string HexText(uint64_t value, int digits);
 
 // Decimal, or hexadecimal with a 0x prefix; at most `maxValue`.
 bool ParseNumber(std::string_view text, uint64_t maxValue, uint64_t* value);

@@ -12,10 +12,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     emu::TextProblem problem;
     emu::ControllerDescription description;
     emu::Machine machine;
-    emu::ParseControllerDescription(text, &description, &problem);
-    emu::ParseMachineDescription(text, &machine, &problem);
+    // What is written of a description must read back as the same description.
+    if (emu::ParseControllerDescription(text, &description, &problem)) {
+        const std::string written = emu::FormatControllerDescription(description, "fuzz");
+        emu::ControllerDescription again;
+        if (!emu::ParseControllerDescription(written, &again, &problem) ||
+            emu::FormatControllerDescription(again, "fuzz") != written) {
+            std::abort();
+        }
+    }
+    if (emu::ParseMachineDescription(text, &machine, &problem)) {
+        const std::string written = emu::FormatMachineDescription(machine);
+        emu::Machine again;
+        if (!emu::ParseMachineDescription(written, &again, &problem) ||
+            emu::FormatMachineDescription(again) != written) {
+            std::abort();
+        }
+    }
 
-    // What the emulator writes back must read back the same.
     std::vector<uint8_t> bytes;
     if (emu::ParseHexBytes(text, &bytes, &problem)) {
         std::vector<uint8_t> again;

@@ -70,5 +70,65 @@ TEST(LabText, ReplacingAKeyKeepsEveryOtherLine) {
     EXPECT_EQ(ReplaceKeyValue("", "a", "b"), "a = b\n");
 }
 
+// Whatever a driver reports as its version comes back from the file byte for byte.
+TEST(LabText, QuotedTextReadsBackAsItWasWritten) {
+    const std::string texts[] = {
+        "",
+        "3.04.20",
+        "say \"hi\"",
+        "C:\\drivers\\",
+        "\\\"",
+        "#1",
+        "a #not a comment",
+        "tab\tline\nreturn\r",
+        "  blanks at both ends  ",
+        std::string("\x01\x7f\0z", 4),
+        "\\x41 stays four characters",
+        "caf\xc3\xa9",
+    };
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text);
+        const std::string quoted = FormatQuotedText(text);
+        EXPECT_EQ(std::string::npos, quoted.find('\n'));
+        std::vector<KeyValueLine> lines;
+        TextProblem problem;
+        ASSERT_TRUE(ParseKeyValueText("key = " + quoted + "  # note\n", &lines, &problem));
+        ASSERT_EQ(1u, lines.size());
+        EXPECT_EQ(quoted, lines[0].value);
+        std::string read;
+        std::string why;
+        ASSERT_TRUE(ParseQuotedText(lines[0].value, &read, &why)) << why;
+        EXPECT_EQ(text, read);
+    }
+}
+
+TEST(LabText, QuotedTextByHand) {
+    const struct {
+        const char* value;
+        bool ok;
+        const char* text;
+    } cases[] = {
+        {"\"plain\"", true, "plain"},
+        {"\"a\\qb\"", true, "a\\qb"},  // a backslash before anything else is itself
+        {"\"\\x4\"", true, "\\x4"},    // so is a \x without two hex digits
+        {"\"\\x4a\\X4A\"", true, "J\\X4A"},
+        {"\"open", false, ""},
+        {"\"ends\\\"", false, ""},  // the last quote is escaped
+        {"\"a\" b", false, ""},
+        {"plain", false, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        std::string text;
+        std::string why;
+        EXPECT_EQ(c.ok, ParseQuotedText(c.value, &text, &why));
+        if (c.ok) {
+            EXPECT_EQ(c.text, text);
+        } else {
+            EXPECT_FALSE(why.empty());
+        }
+    }
+}
+
 }  // namespace
 }  // namespace emu

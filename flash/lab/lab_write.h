@@ -2,27 +2,21 @@
 #pragma once
 
 #include <cstdint>
-#include <filesystem>
 #include <map>
 #include <string>
 #include <string_view>
 
 #include "flash/lab/lab.h"
+#include "flash/lab/lab_directory.h"
 
 namespace emu {
 
 // Region contents by image type (region_files.h); a type left out has no file.
 using RegionContents = std::map<uint8_t, std::string>;
 
-// Every key of controller.conf, faults included, in the order of LAB.md.
-std::string FormatControllerDescription(const ControllerDescription& description,
-                                        std::string_view heading);
-
-// Writes `contents` atomically, making the parent directories first.
-bool WriteLabFile(const std::filesystem::path& path, std::string_view contents);
-
-// ioc<N>/ of the controller under `root`: controller.conf, every page copy and the regions.
-bool WriteControllerFiles(const std::filesystem::path& root, const Controller& controller,
+// ioc<N>/ of the controller below `root`: controller.conf, every page copy and the regions, each
+// on the disk when this returns.
+bool WriteControllerFiles(const LabDirectory& root, const Controller& controller,
                           const RegionContents& regions, std::string_view heading);
 
 }  // namespace emu

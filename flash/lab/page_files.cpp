@@ -81,7 +81,13 @@ bool LoadPages(const std::filesystem::path& pagesDir, std::map<PageKey, Page>* p
     pages->clear();
     std::error_code error;
     if (!std::filesystem::is_directory(pagesDir, error)) return true;
-    for (const auto& entry : std::filesystem::directory_iterator(pagesDir, error)) {
+    std::vector<std::filesystem::directory_entry> entries;
+    if (!ListDirectory(pagesDir, &entries)) {
+        *problemFile = pagesDir;
+        *problem = {0, "cannot be listed"};
+        return false;
+    }
+    for (const auto& entry : entries) {
         std::string name = entry.path().filename().string();
         // Anything else (notes, editor backups, temporaries of a write) is not a page.
         if (!name.ends_with(kPageSuffix)) continue;
@@ -118,19 +124,10 @@ bool LoadPages(const std::filesystem::path& pagesDir, std::map<PageKey, Page>* p
         }
         page[copy] = std::move(bytes);
     }
-    if (error) {
-        *problemFile = pagesDir;
-        *problem = {0, "cannot be listed"};
-        return false;
-    }
     return true;
 }
 
-bool SavePageCopy(const Controller& controller, PageKey key, PageCopy copy,
-                  const std::vector<uint8_t>& bytes) {
-    std::filesystem::path dir = controller.dir / "pages";
-    std::error_code error;
-    std::filesystem::create_directories(dir, error);
+std::string PageFileText(PageKey key, PageCopy copy, const std::vector<uint8_t>& bytes) {
     char comment[96];
     if (key.type == kExtendedPageType) {
         std::snprintf(comment, sizeof comment,
@@ -140,7 +137,15 @@ bool SavePageCopy(const Controller& controller, PageKey key, PageCopy copy,
         std::snprintf(comment, sizeof comment, "page type 0x%02x, number %u, %s copy", key.type,
                       key.number, PageCopyText(copy).data());
     }
-    return WriteFileAtomically(dir / PageFileName(key, copy), FormatHexBytes(bytes, comment));
+    return FormatHexBytes(bytes, comment);
+}
+
+bool SavePageCopy(const Controller& controller, PageKey key, PageCopy copy,
+                  const std::vector<uint8_t>& bytes) {
+    std::filesystem::path dir = controller.dir / kPagesDirectory;
+    std::error_code error;
+    std::filesystem::create_directories(dir, error);
+    return WriteFileAtomically(dir / PageFileName(key, copy), PageFileText(key, copy, bytes));
 }
 
 }  // namespace emu

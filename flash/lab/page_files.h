@@ -13,7 +13,11 @@
 
 namespace emu {
 
+inline constexpr const char* kPagesDirectory = "pages";
+
 std::string PageFileName(PageKey key, PageCopy copy);
+// The file's contents: a comment naming the page and copy, then the bytes in hex.
+std::string PageFileText(PageKey key, PageCopy copy, const std::vector<uint8_t>& bytes);
 
 // Reads every page file of pages/; the first problem names its file.
 bool LoadPages(const std::filesystem::path& pagesDir, std::map<PageKey, Page>* pages,

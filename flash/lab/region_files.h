@@ -4,14 +4,9 @@
 
 #include <cstdint>
 
-namespace emu {
+#include "flash/facts/image_types.h"
 
-constexpr uint8_t kImageTypeFirmware = 1;
-constexpr uint8_t kImageTypeBios = 2;
-constexpr uint8_t kImageTypeBackup = 5;
-constexpr uint8_t kImageTypeOmbra = 9;
-constexpr uint8_t kImageTypeComplete = 10;
-constexpr uint8_t kImageTypeCommonBootBlock = 11;
+namespace emu {
 
 struct RegionFile {
     uint8_t imageType;
@@ -19,9 +14,11 @@ struct RegionFile {
 };
 
 constexpr RegionFile kRegionFiles[] = {
-    {kImageTypeFirmware, "regions/firmware.bin"},   {kImageTypeBios, "regions/bios.bin"},
-    {kImageTypeBackup, "regions/backup.bin"},       {kImageTypeOmbra, "regions/ombra.bin"},
-    {kImageTypeCommonBootBlock, "regions/cbb.bin"},
+    {MPI_FW_UPLOAD_ITYPE_FW_FLASH, "regions/firmware.bin"},
+    {MPI_FW_UPLOAD_ITYPE_BIOS_FLASH, "regions/bios.bin"},
+    {MPI_FW_UPLOAD_ITYPE_FW_BACKUP, "regions/backup.bin"},
+    {kImageTypeOmbraFirmware, "regions/ombra.bin"},
+    {MPI_FW_UPLOAD_ITYPE_COMMON_BOOT_BLOCK, "regions/cbb.bin"},
 };
 
 // Null for a type without a file.

@@ -76,6 +76,13 @@ uint32_t QueryPage(uint32_t adapterHandle, uint32_t pageAddress, uint8_t pageTyp
 
 }  // namespace
 
+std::optional<uint16_t> PalConfigIocStatus(uint32_t palStatus) {
+    for (const IocStatusMapping& mapping : kConfigStatuses) {
+        if (mapping.palStatus == palStatus) return mapping.iocStatus;
+    }
+    return std::nullopt;
+}
+
 uint32_t PalConfigRequest(uint32_t adapterHandle, uint8_t action, MpiConfigPageHeader* header,
                           uint32_t pageAddress, uint8_t extPageType, uint16_t* extPageLength,
                           void* buffer, uint32_t bufferLength) {

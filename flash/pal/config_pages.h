@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "flash/pal/mpi_messages.h"
 
@@ -11,3 +12,7 @@
 uint32_t PalConfigRequest(uint32_t adapterHandle, uint8_t action, MpiConfigPageHeader* header,
                           uint32_t pageAddress, uint8_t extPageType, uint16_t* extPageLength,
                           void* buffer, uint32_t bufferLength);
+
+// The controller's IOCStatus behind a configuration PAL status: 0x0020 to 0x0022 for
+// PAL_ERR_CONFIG_INVALID_ACTION to _PAGE, 0 for PAL_OK, none for every other status.
+std::optional<uint16_t> PalConfigIocStatus(uint32_t palStatus);

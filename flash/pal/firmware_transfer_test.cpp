@@ -47,13 +47,15 @@ TEST_F(FirmwareTest, MessageVersionGatesTransfersAndTheLastSegmentFlag) {
         const uint32_t handle = HandleFor(c.msgVersion);
         Bytes reply(20, 0xEE);
         uint32_t size = 20;
-        EXPECT_EQ(c.status, PalFirmwareDownload(handle, image.data(), 8, 0, MPI_IMAGE_TYPE_FIRMWARE,
-                                                c.lastSegment, reply.data(), &size, nullptr));
+        EXPECT_EQ(c.status,
+                  PalFirmwareDownload(handle, image.data(), 8, 0, MPI_FW_UPLOAD_ITYPE_FW_FLASH,
+                                      c.lastSegment, reply.data(), &size, nullptr));
         Bytes buffer(8);
         Bytes uploadReply(24);
         uint32_t uploadSize = 24;
-        EXPECT_EQ(c.status, PalFirmwareUpload(handle, buffer.data(), 8, 0, MPI_IMAGE_TYPE_FIRMWARE,
-                                              uploadReply.data(), &uploadSize, nullptr));
+        EXPECT_EQ(c.status,
+                  PalFirmwareUpload(handle, buffer.data(), 8, 0, MPI_FW_UPLOAD_ITYPE_FW_FLASH,
+                                    uploadReply.data(), &uploadSize, nullptr));
         if (c.status != PAL_OK) {
             EXPECT_TRUE(driver.commands.empty());
             EXPECT_EQ(0u, size);
@@ -82,8 +84,9 @@ TEST_F(FirmwareTest, DownloadSendsTheImageAndIgnoresTheShortReplysStatus) {
     const Bytes image = {0xDE, 0xAD, 0xBE, 0xEF, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08};
     Bytes reply(32, 0xEE);
     uint32_t size = 32;
-    ASSERT_EQ(PAL_OK, PalFirmwareDownload(handle, image.data(), 12, 0x100, MPI_IMAGE_TYPE_BIOS, 1,
-                                          reply.data(), &size, nullptr));
+    ASSERT_EQ(PAL_OK,
+              PalFirmwareDownload(handle, image.data(), 12, 0x100, MPI_FW_UPLOAD_ITYPE_BIOS_FLASH,
+                                  1, reply.data(), &size, nullptr));
     const TappedCommand& sent = driver.commands.at(0);
     EXPECT_EQ(image, sent.dataOut);
     std::string written(0x100, '\xFF');
@@ -100,8 +103,9 @@ TEST_F(FirmwareTest, DownloadSendsTheImageAndIgnoresTheShortReplysStatus) {
     Describe(0x0105, "reply_status = function=0x09 status=0x0004\n");
     size = 32;
     PalReplyStatus status{0xAA, 0xAA, 0xAA, 0xAA};
-    ASSERT_EQ(PAL_OK, PalFirmwareDownload(handle, image.data(), 12, 0x100, MPI_IMAGE_TYPE_BIOS, 1,
-                                          reply.data(), &size, &status));
+    ASSERT_EQ(PAL_OK,
+              PalFirmwareDownload(handle, image.data(), 12, 0x100, MPI_FW_UPLOAD_ITYPE_BIOS_FLASH,
+                                  1, reply.data(), &size, &status));
     EXPECT_EQ(20u, size);
     EXPECT_EQ(0x04, reply[14]);
     EXPECT_EQ(0xEE, reply[20]);
@@ -117,8 +121,9 @@ TEST_F(FirmwareTest, UploadReceivesTheImageAndItsActualSize) {
     Bytes buffer(4, 0xEE);
     Bytes reply(24, 0xEE);
     uint32_t size = 24;
-    ASSERT_EQ(PAL_OK, PalFirmwareUpload(handle, buffer.data(), 4, 0x2000, MPI_IMAGE_TYPE_FIRMWARE,
-                                        reply.data(), &size, nullptr));
+    ASSERT_EQ(PAL_OK,
+              PalFirmwareUpload(handle, buffer.data(), 4, 0x2000, MPI_FW_UPLOAD_ITYPE_FW_FLASH,
+                                reply.data(), &size, nullptr));
     EXPECT_EQ((Bytes{0x10, 0x20, 0x30, 0x40}), buffer);
     EXPECT_EQ(24u, size);
     EXPECT_EQ((Bytes{0x06, 0x20, 0, 0}), Bytes(reply.begin() + 20, reply.end()));

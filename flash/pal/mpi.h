@@ -1,11 +1,13 @@
 // Constants of the controllers' message-passing interface (MPI) that `tessel` uses: function codes,
-// IOC states, configuration actions and page types, image types, SAS IO unit operations, the
+// IOC states, configuration actions and page types, SAS IO unit operations, the
 // lengths of the requests and replies it sends, and the reply fields it reads. All frames are
 // little-endian.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+
+#include "flash/facts/image_types.h"
 
 // Function codes (byte 3 of every request).
 constexpr uint8_t MPI_FUNCTION_IOC_FACTS = 0x03;
@@ -44,14 +46,6 @@ constexpr uint8_t MPI_CONFIG_ACTION_PAGE_READ_NVRAM = 6;
 constexpr uint8_t MPI_CONFIG_PAGETYPE_MANUFACTURING = 0x09;
 constexpr uint8_t MPI_CONFIG_PAGETYPE_EXTENDED = 0x0F;
 constexpr uint8_t MPI_CONFIG_EXTPAGETYPE_SAS_IO_UNIT = 0x10;
-
-// Image types of firmware download and upload requests.
-constexpr uint8_t MPI_IMAGE_TYPE_FIRMWARE = 0x01;
-constexpr uint8_t MPI_IMAGE_TYPE_BIOS = 0x02;
-constexpr uint8_t MPI_IMAGE_TYPE_BACKUP_FIRMWARE = 0x05;
-constexpr uint8_t MPI_IMAGE_TYPE_OMBRA_FIRMWARE = 0x09;
-constexpr uint8_t MPI_IMAGE_TYPE_COMPLETE_FLASH = 0x0A;
-constexpr uint8_t MPI_IMAGE_TYPE_COMMON_BOOT_BLOCK = 0x0B;
 
 // MsgFlags of a firmware download: this request carries the image's last segment.
 constexpr uint8_t MPI_FW_DOWNLOAD_MSGFLAGS_LAST_SEGMENT = 0x01;

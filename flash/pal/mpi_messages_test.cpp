@@ -45,7 +45,7 @@ TEST(MpiMessages, FirmwareTransferRequests) {
         0x00, 0x00, 0x01, 0x00,  // ImageOffset
         0x04, 0x03, 0x02, 0x00,  // ImageSize
     };
-    EXPECT_EQ(download, B(BuildFirmwareDownloadRequest(MPI_IMAGE_TYPE_BIOS,
+    EXPECT_EQ(download, B(BuildFirmwareDownloadRequest(MPI_FW_UPLOAD_ITYPE_BIOS_FLASH,
                                                        MPI_FW_DOWNLOAD_MSGFLAGS_LAST_SEGMENT,
                                                        0x00010000, 0x00020304)));
 
@@ -59,7 +59,7 @@ TEST(MpiMessages, FirmwareTransferRequests) {
         0x00, 0x00, 0x10, 0x00,  //
     };
     EXPECT_EQ(upload,
-              B(BuildFirmwareUploadRequest(MPI_IMAGE_TYPE_COMPLETE_FLASH, 0x12345678, 0x00100000)));
+              B(BuildFirmwareUploadRequest(MPI_FW_UPLOAD_ITYPE_COMPLETE, 0x12345678, 0x00100000)));
 }
 
 TEST(MpiMessages, SasIoUnitControlCarriesThePhyOnlyForPhyOperations) {

@@ -1,6 +1,6 @@
 // The platform abstraction layer: the only way the front end reaches a controller. Every operation
 // answers a PAL status (PAL_OK on success); a failing driver call is passed on as its own return
-// value (-1, that is 0xFFFFFFFF).
+// value (kPalDriverCallFailed).
 #pragma once
 
 #include <cstdint>
@@ -19,6 +19,10 @@ enum PalStatus : uint32_t {
     PAL_ERR_CONFIG_INVALID_TYPE = 0x101,
     PAL_ERR_CONFIG_INVALID_PAGE = 0x102,
 };
+
+// The status of an operation whose driver call failed: the ioctl's own -1. Its errno is kept by
+// PalLastDriverError (pal_context.h).
+constexpr uint32_t kPalDriverCallFailed = 0xFFFFFFFF;
 
 constexpr uint32_t kPalRequestSignature = 0x392A8C9F;
 constexpr uint32_t kPalRequestSize = 72;
@@ -46,8 +50,7 @@ struct AdapterInfo {
     uint32_t biosVersion;
     char driverVersion[32];
     uint8_t hostId;
-    // Device number in bits 0-4, function in bits 5-7, bus from bit 8.
-    uint32_t pciLocation;
+    uint32_t pciLocation;  // the driver's pciInfo word (MptPciLocation)
     uint32_t adapterWord;
 };
 

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "common/bytes.h"
+#include "flash/pal/mpi_replies.h"
 
 namespace {
 
@@ -18,6 +19,10 @@ constexpr uint32_t kPalVersionRecordMinSize = 8;
 
 PalContext* PalCurrentContext() {
     return gContext.get();
+}
+
+int PalLastDriverError() {
+    return gContext ? gContext->lastDriverError : 0;
 }
 
 uint32_t PalCreate() {
@@ -57,7 +62,7 @@ PalAdapterRef PalFindAdapter(PalContext& pal, uint32_t handle) {
 }
 
 uint16_t PalAdapterMsgVersion(const PalAdapter& adapter) {
-    return ByteReader(adapter.facts.data(), adapter.facts.size()).U16(kIocFactsMsgVersionOffset);
+    return DecodeIocFactsReply(adapter.facts).msgVersion;
 }
 
 std::unique_ptr<uint8_t[]> PalAllocZeroed(size_t size) {

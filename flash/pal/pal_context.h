@@ -28,10 +28,17 @@ struct PalContext {
     std::vector<PalAdapter> adapters;
     uint32_t accessMask = 0;
     uint32_t handleCounter = 1;
+    // The errno of the last driver call, 0 when it succeeded.
+    int lastDriverError = 0;
 };
 
 // Null when PalCreate never ran or failed.
 PalContext* PalCurrentContext();
+
+// Why the last driver call failed: its ioctl's errno, taken as the call returned. 0 after a driver
+// call that succeeded, or without a context. An operation answering kPalDriverCallFailed leaves
+// here what the driver said.
+int PalLastDriverError();
 
 struct PalAdapterRef {
     PalAdapter* adapter = nullptr;

@@ -10,5 +10,6 @@
 int PalOpenControlDevice();
 
 // Opens a node, issues the ioctl and closes the node. Answers PAL_ERR_NO_DRIVER when no node
-// opens, else the ioctl's own result (0 on success, -1 as 0xFFFFFFFF on failure).
+// opens, else the ioctl's own result (0 on success, -1 as kPalDriverCallFailed on failure, with
+// its errno left in the context for PalLastDriverError).
 uint32_t PalDriverCall(unsigned long request, void* arg);

@@ -4,8 +4,8 @@
 #include <span>
 
 #include "common/bytes.h"
+#include "flash/facts/mpt_ioctl.h"
 #include "flash/pal/linux/control_device.h"
-#include "flash/pal/linux/mpt_ioctl.h"
 #include "flash/pal/mpi.h"
 #include "flash/pal/pal.h"
 #include "flash/pal/pal_context.h"

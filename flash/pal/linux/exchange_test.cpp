@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "flash/pal/linux/ioc_info.h"
+#include "flash/pal/mpi.h"
 #include "flash/pal/pal.h"
+#include "flash/pal/pal_context.h"
 #include "flash/pal/testing/pal_fixture.h"
 
 namespace {
@@ -188,6 +192,39 @@ TEST_F(ExchangeTest, HardResetSendsTheBareHeaderAndPassesTheResultOn) {
     EXPECT_EQ(0xFFFFFFFFu, PalHardReset(handle));
     EXPECT_EQ(PAL_ERR_NO_SUCH_ADAPTER, PalHardReset(handle + 1));
     EXPECT_EQ(2u, driver.hardResets.size());
+}
+
+// What the driver answered reaches the caller as a value: the errno of a failing call, 0 after
+// one that succeeded.
+TEST_F(ExchangeTest, EveryDriverCallLeavesItsErrnoForTheCaller) {
+    const auto facts = [](uint32_t handle) {
+        uint8_t reply[kIocFactsReplyLength];
+        uint32_t size = sizeof reply;
+        return PalIocFacts(handle, reply, &size, nullptr);
+    };
+    const auto information = [](uint32_t) {
+        MptIocInfo info;
+        return PalRequestIocInfo(7, &info);
+    };
+    const struct {
+        const char* fault;
+        uint32_t (*call)(uint32_t handle);
+        uint32_t status;
+        int error;
+    } cases[] = {
+        {"fail_ioctl = command ETIME function=0x03\n", facts, kPalDriverCallFailed, ETIME},
+        {"", facts, PAL_OK, 0},
+        {"fail_ioctl = iocinfo ENXIO\n", information, kPalDriverCallFailed, ENXIO},
+        {"fail_ioctl = hardreset EBUSY\n", PalHardReset, kPalDriverCallFailed, EBUSY},
+        {"fail_ioctl = command EIO function=0x12\n", facts, PAL_OK, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fault);
+        Controller(7, c.fault);
+        lab.Reload();
+        EXPECT_EQ(c.status, c.call(handle));
+        EXPECT_EQ(c.error, PalLastDriverError());
+    }
 }
 
 }  // namespace

@@ -2,8 +2,8 @@
 
 #include <array>
 
+#include "flash/facts/mpt_ioctl.h"
 #include "flash/pal/linux/control_device.h"
-#include "flash/pal/linux/mpt_ioctl.h"
 #include "flash/pal/pal.h"
 #include "flash/pal/pal_context.h"
 

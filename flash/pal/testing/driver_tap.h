@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "flash/pal/linux/mpt_ioctl.h"
+#include "flash/facts/mpt_ioctl.h"
 
 using TapBytes = std::vector<uint8_t>;
 

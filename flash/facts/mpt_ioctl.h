@@ -1,7 +1,9 @@
-// The control driver's ioctl structures as byte layouts, encoded and decoded field by field. The
-// command structure holds pointers, so its layout depends on the kernel's pointer width: both
-// layouts are described as data and one encoder serves them, so that either can be produced (and
-// tested) in any build; kMptCommandNative is the one this build's kernel expects.
+// The control driver's ioctl structures as byte layouts, encoded and decoded field by field: the
+// production binding writes them and reads the driver's answers, the controller emulator reads
+// them as the kernel does. The command structure holds pointers, so its layout depends on the
+// kernel's pointer width: both layouts are described as data and one encoder serves them, so that
+// either can be produced (and tested) in any build; kMptCommandNative is the one this build's
+// kernel expects.
 #pragma once
 
 #include <cstddef>
@@ -38,10 +40,19 @@ struct MptIocInfo {
     char driverVersion[kMptDriverVersionLength] = {};
     uint8_t busChangeEvent = 0;
     uint8_t hostId = 0;
-    // Device number in bits 0-4, function in bits 5-7, bus from bit 8.
-    uint32_t pciInfo = 0;
+    uint32_t pciInfo = 0;  // MptPciLocation
     uint32_t adapterWord = 0;
 };
+
+// The PCI location word of MPTIOCINFO (pciInfo), which AdapterInfo passes on as it is: device
+// number in bits 0-4, function in bits 5-7, bus from bit 8.
+struct MptPciLocation {
+    uint32_t device = 0;
+    uint32_t function = 0;
+    uint32_t bus = 0;  // 24 bits
+};
+MptPciLocation DecodeMptPciLocation(uint32_t pciInfo);
+uint32_t EncodeMptPciLocation(const MptPciLocation& location);
 
 // Where the fields of one pointer width's MPTCOMMAND sit. `fixedSize` is the structure's size and
 // its maxDataSize; the request message starts at `message`, inside the fixed part, so a structure

@@ -1,4 +1,4 @@
-#include "flash/pal/linux/mpt_ioctl.h"
+#include "flash/facts/mpt_ioctl.h"
 
 #include <gtest/gtest.h>
 

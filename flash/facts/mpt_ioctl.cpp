@@ -1,4 +1,4 @@
-#include "flash/pal/linux/mpt_ioctl.h"
+#include "flash/facts/mpt_ioctl.h"
 
 #include <algorithm>
 
@@ -25,6 +25,12 @@ constexpr size_t kInfoHostId = 81;
 constexpr size_t kInfoPciInfo = 84;
 constexpr size_t kInfoAdapterWord = 88;
 
+constexpr uint32_t kPciDeviceMask = 0x1F;
+constexpr uint32_t kPciFunctionShift = 5;
+constexpr uint32_t kPciFunctionMask = 0x7;
+constexpr uint32_t kPciBusShift = 8;
+constexpr uint32_t kPciBusMask = 0xFFFFFF;
+
 void PutHeader(ByteWriter& w, const MptIoctlHeader& header) {
     w.U32(kHeaderIocNumber, header.iocNumber);
     w.U32(kHeaderPort, header.port);
@@ -50,6 +56,17 @@ uint64_t GetPointer(ByteReader& r, const MptCommandLayout& layout, size_t offset
 }
 
 }  // namespace
+
+MptPciLocation DecodeMptPciLocation(uint32_t pciInfo) {
+    return {pciInfo & kPciDeviceMask, (pciInfo >> kPciFunctionShift) & kPciFunctionMask,
+            (pciInfo >> kPciBusShift) & kPciBusMask};
+}
+
+uint32_t EncodeMptPciLocation(const MptPciLocation& location) {
+    return (location.device & kPciDeviceMask) |
+           (location.function & kPciFunctionMask) << kPciFunctionShift |
+           (location.bus & kPciBusMask) << kPciBusShift;
+}
 
 void EncodeMptIoctlHeader(const MptIoctlHeader& header, std::span<uint8_t> out) {
     ByteWriter w(out.data(), out.size());
