@@ -12,3 +12,10 @@
 // None when the section or the key is missing.
 std::optional<std::string> ProfileValue(std::string_view text, std::string_view section,
                                         std::string_view key);
+
+// The pieces of that reading, for tools that edit such a file and must find the same lines: a
+// line that opens a section, one that opens the section of `name`, one that sets `key`.
+std::string_view TrimProfileText(std::string_view text);
+bool IsProfileSection(std::string_view line);
+bool IsProfileSectionNamed(std::string_view line, std::string_view name);
+bool IsProfileKeyNamed(std::string_view line, std::string_view key);

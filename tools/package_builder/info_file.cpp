@@ -2,22 +2,9 @@
 
 #include <vector>
 
+#include "stub/channel/profile_text.h"
+
 namespace {
-
-std::string_view Trim(std::string_view text) {
-    const size_t first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string_view::npos) return {};
-    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
-}
-
-bool SameNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-        if (lower(a[i]) != lower(b[i])) return false;
-    }
-    return true;
-}
 
 // The file's lines, each with its own line ending.
 std::vector<std::string_view> Lines(std::string_view text) {
@@ -31,24 +18,6 @@ std::vector<std::string_view> Lines(std::string_view text) {
     return lines;
 }
 
-bool IsSection(std::string_view line) {
-    line = Trim(line);
-    return !line.empty() && line.front() == '[';
-}
-
-bool IsSectionNamed(std::string_view line, std::string_view name) {
-    line = Trim(line);
-    const size_t close = line.find(']');
-    return IsSection(line) && close != std::string_view::npos &&
-           SameNoCase(Trim(line.substr(1, close - 1)), name);
-}
-
-bool IsKeyNamed(std::string_view line, std::string_view key) {
-    const size_t eq = line.find('=');
-    return !IsSection(line) && eq != std::string_view::npos &&
-           SameNoCase(Trim(line.substr(0, eq)), key);
-}
-
 // Where the section's first occurrence begins (its header line) and ends (the next header).
 struct Span {
     size_t header = 0, end = 0;
@@ -57,8 +26,8 @@ struct Span {
 Span FindSection(const std::vector<std::string_view>& lines, std::string_view section) {
     Span span;
     for (size_t i = 0; i < lines.size() && !span.found; ++i)
-        if (IsSectionNamed(lines[i], section)) span = {i, i + 1, true};
-    while (span.found && span.end < lines.size() && !IsSection(lines[span.end])) ++span.end;
+        if (IsProfileSectionNamed(lines[i], section)) span = {i, i + 1, true};
+    while (span.found && span.end < lines.size() && !IsProfileSection(lines[span.end])) ++span.end;
     return span;
 }
 
@@ -91,14 +60,14 @@ std::string SetProfileValue(std::string_view text, std::string_view section, std
         return Join(lines);
     }
     for (size_t i = span.header + 1; i < span.end; ++i)
-        if (IsKeyNamed(lines[i], key)) {
+        if (IsProfileKeyNamed(lines[i], key)) {
             lines[i] = line;
             return Join(lines);
         }
     // After the section's last line that holds something, before blank lines that part it from
     // the next.
     size_t at = span.end;
-    while (at > span.header + 1 && Trim(lines[at - 1]).empty()) --at;
+    while (at > span.header + 1 && TrimProfileText(lines[at - 1]).empty()) --at;
     lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at), line);
     return Join(lines);
 }
@@ -109,7 +78,7 @@ std::string RemoveProfileValue(std::string_view text, std::string_view section,
     const Span span = FindSection(lines, section);
     std::vector<std::string_view> kept;
     for (size_t i = 0; i < lines.size(); ++i)
-        if (!(span.found && i > span.header && i < span.end && IsKeyNamed(lines[i], key)))
+        if (!(span.found && i > span.header && i < span.end && IsProfileKeyNamed(lines[i], key)))
             kept.push_back(lines[i]);
     return Join(kept);
 }
