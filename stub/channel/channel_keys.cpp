@@ -1,8 +1,8 @@
 #include "stub/channel/channel_keys.h"
 
-#include <charconv>
 #include <optional>
 
+#include "common/whole_number.h"
 #include "stub/channel/profile_text.h"
 #include "stub/channel/utc_time.h"
 
@@ -11,10 +11,7 @@ namespace {
 template <typename Number>
 Number NumberOr0(const std::optional<std::string>& text) {
     Number value = 0;
-    if (!text) return 0;
-    const char* end = text->data() + text->size();
-    const auto [ptr, ec] = std::from_chars(text->data(), end, value);
-    return ec == std::errc() && ptr == end && !text->empty() ? value : 0;
+    return text && ParseWholeNumber(*text, &value) ? value : 0;
 }
 
 }  // namespace

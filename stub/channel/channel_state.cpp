@@ -1,8 +1,8 @@
 #include "stub/channel/channel_state.h"
 
-#include <charconv>
 #include <cstdio>
 
+#include "common/whole_number.h"
 #include "stub/signing/key_formats.h"
 
 namespace {
@@ -36,13 +36,6 @@ class Lines {
   private:
     std::string_view text_;
 };
-
-template <typename Number>
-bool ParseNumber(std::string_view text, int base, Number* value) {
-    const char* end = text.data() + text.size();
-    const auto [ptr, ec] = std::from_chars(text.data(), end, *value, base);
-    return !text.empty() && ec == std::errc() && ptr == end;
-}
 
 bool ParseKeyLines(Lines& lines, const char* name, size_t limit, std::vector<EcPoint>* keys) {
     std::string_view value;
@@ -89,9 +82,9 @@ StateFound ParseChannelState(bool exists, std::string_view text, ChannelState* s
     std::string_view value;
     const bool read =
         lines.Next("Format", &value) && value == "1" && lines.Next("Installation", &value) &&
-        value.size() == 16 && ParseNumber(value, 16, &parsed.installation) &&
-        lines.Next("Serial", &value) && ParseNumber(value, 10, &parsed.highestSerial) &&
-        lines.Next("KeySet", &value) && ParseNumber(value, 10, &parsed.keys.version) &&
+        value.size() == 16 && ParseWholeNumber(value, &parsed.installation, 16) &&
+        lines.Next("Serial", &value) && ParseWholeNumber(value, &parsed.highestSerial) &&
+        lines.Next("KeySet", &value) && ParseWholeNumber(value, &parsed.keys.version) &&
         ParseKeyLines(lines, "Key", kMaxPinnedKeys, &parsed.keys.keys) &&
         ParseKeyLines(lines, "Retired", kMaxRetiredKeys, &parsed.retired) && lines.AtEnd() &&
         (parsed.keys.version == 0) == parsed.keys.keys.empty();

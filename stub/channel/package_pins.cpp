@@ -1,6 +1,6 @@
 #include "stub/channel/package_pins.h"
 
-#include <charconv>
+#include "common/whole_number.h"
 
 namespace {
 
@@ -12,19 +12,13 @@ std::vector<EcPoint> PinnedKeyList(const std::string& primary, const std::string
     return keys;
 }
 
-template <typename Number>
-bool ParseNumber(const std::string& text, Number* value) {
-    const char* end = text.data() + text.size();
-    const auto [ptr, ec] = std::from_chars(text.data(), end, *value);
-    return !text.empty() && ec == std::errc() && ptr == end;
-}
-
 }  // namespace
 
 PackagePins AgentPinsOf(const TGFileInfo& own) {
     PackagePins pins;
     pins.keys.keys = PinnedKeyList(own.PublisherKey(), own.UpdateParam(kSpareKeysItem));
-    if (!ParseNumber(own.UpdateParam(kKeySetItem), &pins.keys.version) || pins.keys.version == 0)
+    if (!ParseWholeNumber(own.UpdateParam(kKeySetItem), &pins.keys.version) ||
+        pins.keys.version == 0)
         pins.keys.version = 1;
     pins.product = own.UpdateParam(kProductItem);
     return pins;
@@ -38,7 +32,7 @@ WebPins WebPinsOf(const TGFileInfo& stub) {
     const std::string stamp = stub.WebParam(kMinimumBuildStampItem);
     // A minimum that is no number keeps every package out.
     pins.hasMinimumStamp = !stamp.empty();
-    if (pins.hasMinimumStamp && !ParseNumber(stamp, &pins.minimumStamp))
+    if (pins.hasMinimumStamp && !ParseWholeNumber(stamp, &pins.minimumStamp))
         pins.minimumStamp = UINT64_MAX;
     return pins;
 }

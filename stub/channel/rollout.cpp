@@ -1,8 +1,8 @@
 #include "stub/channel/rollout.h"
 
 #include <algorithm>
-#include <charconv>
 
+#include "common/whole_number.h"
 #include "stub/channel/profile_text.h"
 #include "stub/channel/utc_time.h"
 
@@ -22,10 +22,8 @@ RolloutKeys ReadRolloutKeys(std::string_view infoText) {
     const auto value = [&](const char* key) {
         return ProfileValue(infoText, kRolloutSection, key).value_or("");
     };
-    const std::string days = value(kRolloutDaysKey);
     uint32_t parsed = 0;
-    const auto [ptr, ec] = std::from_chars(days.data(), days.data() + days.size(), parsed);
-    if (ec == std::errc() && ptr == days.data() + days.size())
+    if (ParseWholeNumber(value(kRolloutDaysKey), &parsed))
         rollout.days = std::min(parsed, kMaxRolloutDays);
     rollout.startValid = ParseUtcTime(value(kRolloutStartKey), &rollout.start);
     rollout.critical = value(kCriticalKey) == "1";

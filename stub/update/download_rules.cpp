@@ -1,16 +1,10 @@
 #include "stub/update/download_rules.h"
 
-#include <charconv>
+#include "common/whole_number.h"
 
 namespace {
 
 constexpr uint32_t kNoLength = 0xFFFFFFFF;
-
-bool ParseNumber(std::string_view text, uint64_t* value) {
-    const char* end = text.data() + text.size();
-    const auto [ptr, ec] = std::from_chars(text.data(), end, *value);
-    return !text.empty() && ec == std::errc() && ptr == end;
-}
 
 std::string_view Trimmed(std::string_view text) {
     const size_t first = text.find_first_not_of(" \t");
@@ -65,9 +59,9 @@ bool ParseContentRange(std::string_view text, ContentRange* range) {
     if (dash == std::string_view::npos || slash == std::string_view::npos || slash < dash)
         return false;
     ContentRange parsed;
-    if (!ParseNumber(text.substr(0, dash), &parsed.first) ||
-        !ParseNumber(text.substr(dash + 1, slash - dash - 1), &parsed.last) ||
-        !ParseNumber(text.substr(slash + 1), &parsed.total) || parsed.last < parsed.first ||
+    if (!ParseWholeNumber(text.substr(0, dash), &parsed.first) ||
+        !ParseWholeNumber(text.substr(dash + 1, slash - dash - 1), &parsed.last) ||
+        !ParseWholeNumber(text.substr(slash + 1), &parsed.total) || parsed.last < parsed.first ||
         parsed.last >= parsed.total)
         return false;
     *range = parsed;

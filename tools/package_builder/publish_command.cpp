@@ -1,12 +1,12 @@
 #include "tools/package_builder/publish_command.h"
 
 #include <algorithm>
-#include <charconv>
 #include <ctime>
 #include <filesystem>
 #include <iostream>
 #include <optional>
 
+#include "common/whole_number.h"
 #include "stub/channel/channel_keys.h"
 #include "stub/channel/key_set.h"
 #include "stub/channel/profile_text.h"
@@ -38,16 +38,9 @@ struct PublishOptions {
 };
 
 template <typename Number>
-bool ParseNumber(const std::string& text, Number* value) {
-    const char* end = text.data() + text.size();
-    const auto [ptr, ec] = std::from_chars(text.data(), end, *value);
-    return !text.empty() && ec == std::errc() && ptr == end;
-}
-
-template <typename Number>
 bool Take(const std::string& text, std::optional<Number>* into) {
     Number value{};
-    if (!ParseNumber(text, &value)) return false;
+    if (!ParseWholeNumber(text, &value)) return false;
     *into = value;
     return true;
 }
