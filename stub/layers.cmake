@@ -7,8 +7,9 @@ set(LAYERS
     "path_macros:path_macros,command_line,package"
     "update:update,path_macros,command_line,package"
     "message_box:message_box"
-    "agent:agent,signing,update,message_box,path_macros,command_line,package"
-    "win:win,signing,agent,update,message_box,path_macros,command_line,package"
-    "testing:testing,signing,win,agent,update,message_box,path_macros,command_line,package")
+    "channel:channel,signing,path_macros,command_line,package"
+    "agent:agent,channel,signing,update,message_box,path_macros,command_line,package"
+    "win:win,channel,signing,agent,update,message_box,path_macros,command_line,package"
+    "testing:testing,channel,signing,win,agent,update,message_box,path_macros,command_line,package")
 # Tests of the Win32 layer use the test programs' helpers.
 set(TESTS_MAY_USE testing)

@@ -9,7 +9,7 @@
 namespace {
 
 // Both parameter lists: the pinned key follows the five original items, the web stub's pinned
-// package digest follows the key.
+// package digest follows the key; named items come after them.
 constexpr size_t kPublisherKeyItem = 5;
 constexpr size_t kPackageDigestItem = 6;
 
@@ -92,6 +92,14 @@ std::string TGFileInfo::WebPublisherKey() const {
 
 std::string TGFileInfo::WebPackageDigest() const {
     return DelimitedList(webParams_).ItemAt(kPackageDigestItem);
+}
+
+std::string TGFileInfo::UpdateParam(std::string_view name) const {
+    return DelimitedList(updateParams_).ValueOf(name);
+}
+
+std::string TGFileInfo::WebParam(std::string_view name) const {
+    return DelimitedList(webParams_).ValueOf(name);
 }
 
 std::string TGFileInfo::PackageURL() const {

@@ -53,6 +53,9 @@ class TGFileInfo {
     std::string PublisherKey() const;
     std::string WebPublisherKey() const;
     std::string WebPackageDigest() const;
+    // Named items after those: "Name=value", looked up by name; empty when absent.
+    std::string UpdateParam(std::string_view name) const;
+    std::string WebParam(std::string_view name) const;
 
     // Lookups through the process-wide language choice, or an explicit one.
     std::string LangString(std::string_view key, std::string_view fallback) const;

@@ -10,18 +10,54 @@ namespace {
 struct RefusalRow {
     Refusal refusal;
     const char* words;
+    const LanguageText* heading;
     LanguageText text;
 };
 constexpr RefusalRow kRefusals[] = {
-    {Refusal::kBadSignature, "bad signature", {"s41", "The signature does not match the file."}},
-    {Refusal::kNoSignature, "no signature", {"s42", "The file carries no signature."}},
-    {Refusal::kWrongKey, "wrong key", {"s43", "The file was signed with another key."}},
+    {Refusal::kBadSignature,
+     "bad signature",
+     &kRefusedText,
+     {"s41", "The signature does not match the file."}},
+    {Refusal::kNoSignature,
+     "no signature",
+     &kRefusedText,
+     {"s42", "The file carries no signature."}},
+    {Refusal::kWrongKey,
+     "wrong key",
+     &kRefusedText,
+     {"s43", "The file was signed with another key."}},
     {Refusal::kDigestMismatch,
      "digest mismatch",
+     &kRefusedText,
      {"s44", "The file is not the one the signed information file names."}},
     {Refusal::kOlderVersion,
      "older version",
+     &kRefusedText,
      {"s45", "The offered version is older than the installed one."}},
+    {Refusal::kExpired,
+     "expired",
+     &kRefusedSignedText,
+     {"s47", "The information file has expired: its publisher no longer vouches for it."}},
+    {Refusal::kOlderPublication,
+     "older publication",
+     &kRefusedSignedText,
+     {"s48", "The information file is older than one already accepted."}},
+    {Refusal::kWrongProduct,
+     "wrong product",
+     &kRefusedSignedText,
+     {"s49", "The information file is meant for another product."}},
+    {Refusal::kRetiredKey,
+     "retired key",
+     &kRefusedText,
+     {"s50", "The file was signed with a key that is no longer pinned."}},
+    {Refusal::kBadKeySet,
+     "bad key set",
+     &kRefusedSignedText,
+     {"s51", "The keys the information file announces cannot be pinned."}},
+    {Refusal::kOlderPackage,
+     "older package",
+     &kRefusedSignedText,
+     {"s52", "The package is older than the one this setup was made for."}},
 };
 
 const RefusalRow* RowOf(Refusal refusal) {
@@ -41,6 +77,11 @@ const char* RefusalWords(Refusal refusal) {
 
 std::string RefusalLogLine(std::string_view file, Refusal refusal) {
     return "REFUSED: " + std::string(file) + " - " + RefusalWords(refusal);
+}
+
+LanguageText RefusalHeading(Refusal refusal) {
+    const RefusalRow* row = RowOf(refusal);
+    return row ? *row->heading : kRefusedText;
 }
 
 LanguageText RefusalText(Refusal refusal) {
@@ -78,17 +119,6 @@ Refusal CheckDigest(std::string_view expectedHex, const Sha256Digest& actual) {
     Sha256Digest expected{};
     return ParseHexDigest(expectedHex, &expected) && expected == actual ? Refusal::kNone
                                                                         : Refusal::kDigestMismatch;
-}
-
-Refusal CheckWebPackage(std::string_view pinnedKey, std::string_view pinnedDigest,
-                        const Sha256Digest& digest, const std::string* signature,
-                        std::string_view packageKey) {
-    if (!pinnedDigest.empty() && CheckDigest(pinnedDigest, digest) != Refusal::kNone)
-        return Refusal::kDigestMismatch;
-    if (pinnedKey.empty()) return Refusal::kNone;
-    EcPoint pinned{};
-    if (!ParsePinnedKey(pinnedKey, &pinned)) return Refusal::kWrongKey;
-    return CheckSignature(pinned, digest, signature, packageKey);
 }
 
 bool DigestOf(FileReader& file, Sha256Digest* digest) {

@@ -14,7 +14,13 @@ enum class Refusal {
     kNoSignature,
     kWrongKey,
     kDigestMismatch,
-    kOlderVersion
+    kOlderVersion,
+    kExpired,
+    kOlderPublication,
+    kWrongProduct,
+    kRetiredKey,
+    kBadKeySet,
+    kOlderPackage
 };
 
 // The reason as the agent log names it: "bad signature", "no signature", ...
@@ -27,11 +33,17 @@ struct LanguageText {
     const char* key;
     const char* fallback;
 };
-// The box: the heading text, the file, then the reason's own text.
+// The box: the heading text, the file, then the reason's own text. A file that is not the
+// publisher's has one heading, a file the publisher signed but that may not be used here another.
 inline constexpr LanguageText kRefusedText{
     "s40",
     "<b>UPDATE REFUSED</b><p><p>This file is not the one its publisher signed; it was "
     "deleted and nothing was installed:<p><p>"};
+inline constexpr LanguageText kRefusedSignedText{
+    "s46",
+    "<b>UPDATE REFUSED</b><p><p>This file was signed by its publisher but may not be used "
+    "here; it was deleted and nothing was installed:<p><p>"};
+LanguageText RefusalHeading(Refusal refusal);
 LanguageText RefusalText(Refusal refusal);
 // Joins the looked-up heading and reason around the file name.
 std::string RefusalBoxText(const std::string& heading, std::string_view file,
@@ -54,13 +66,6 @@ Refusal CheckSignature(const EcPoint& pinned, const Sha256Digest& digest,
                        const std::string* signature, std::string_view signerKey);
 // The verdict on a digest named in a signed file (hex, either case).
 Refusal CheckDigest(std::string_view expectedHex, const Sha256Digest& actual);
-
-// A web stub's verdict on a fetched package: a pinned digest must match it and, with a pinned key,
-// its detached signature must hold. `packageKey` is the package's own pinned web key. Nothing
-// pinned: accepted.
-Refusal CheckWebPackage(std::string_view pinnedKey, std::string_view pinnedDigest,
-                        const Sha256Digest& digest, const std::string* signature,
-                        std::string_view packageKey);
 
 // SHA-256 of a whole file in 1 MiB reads; false when it cannot be read to its end.
 bool DigestOf(FileReader& file, Sha256Digest* digest);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "stub/signing/key_formats.h"
 #include "stub/signing/signing_fixtures.h"
 
@@ -103,40 +105,28 @@ TEST(SignedFiles, DigestsAndPinnedKeys) {
     EXPECT_EQ(RefusalBoxText("H:<p>", "Update.exe", "why"), "H:<p>Update.exe<p><p>why");
 }
 
-TEST(SignedFiles, AWebStubChecksWhatItPins) {
-    std::string good;
-    ASSERT_TRUE(FromBase64(kOpensslAbcSignature, &good));
-    const std::string key = PinnedKeyText(OpensslKey());
-    EcKeyPair other;
-    ASSERT_TRUE(EcGenerate(&other));
-    const std::string otherKey = PinnedKeyText(other.q);
-    const Sha256Digest abc = Digest("abc");
-    const struct {
-        const char* what;
-        std::string key, digest;
-        const std::string* signature;
-        std::string packageKey;
-        Refusal expected;
-    } cases[] = {
-        {"nothing pinned", "", "", nullptr, "", Refusal::kNone},
-        {"digest pinned and matching", "", kAbcSha256, nullptr, "", Refusal::kNone},
-        {"digest pinned, another package", "", HexDigest(Digest("abd")), &good, "",
-         Refusal::kDigestMismatch},
-        {"key pinned, signed", key, "", &good, key, Refusal::kNone},
-        {"key pinned, unsigned", key, "", nullptr, key, Refusal::kNoSignature},
-        {"key pinned, signed, whatever the package names", key, "", &good, otherKey,
-         Refusal::kNone},
-        {"both pinned, digest matching, signature wrong", key, kAbcSha256, nullptr, key,
-         Refusal::kNoSignature},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(CheckWebPackage(c.key, c.digest, abc, c.signature, c.packageKey), c.expected)
-            << c.what;
-    // A signature by the key the package names, when that is not the pinned one.
-    EcdsaRawSignature raw;
-    ASSERT_TRUE(EcdsaSign(other, abc, &raw));
-    const std::string byOther = SignatureDer(raw);
-    EXPECT_EQ(CheckWebPackage(key, "", abc, &byOther, otherKey), Refusal::kWrongKey);
+// Every reason has words of its own for the log and a language key of its own for the box; a file
+// the publisher signed but that may not be used here is not called a forgery.
+TEST(SignedFiles, EveryRefusalHasItsOwnWordsAndTexts) {
+    std::set<std::string> words, keys;
+    for (int r = static_cast<int>(Refusal::kBadSignature);
+         r <= static_cast<int>(Refusal::kOlderPackage); ++r) {
+        const Refusal refusal = static_cast<Refusal>(r);
+        EXPECT_TRUE(words.insert(RefusalWords(refusal)).second) << RefusalWords(refusal);
+        EXPECT_TRUE(keys.insert(RefusalText(refusal).key).second) << RefusalWords(refusal);
+        EXPECT_NE(std::string(RefusalText(refusal).fallback), "");
+    }
+    EXPECT_EQ(words.count("accepted"), 0u);
+    for (const Refusal signedButRefused :
+         {Refusal::kExpired, Refusal::kOlderPublication, Refusal::kWrongProduct,
+          Refusal::kBadKeySet, Refusal::kOlderPackage})
+        EXPECT_STREQ(RefusalHeading(signedButRefused).key, "s46") << RefusalWords(signedButRefused);
+    for (const Refusal notThePublishers :
+         {Refusal::kBadSignature, Refusal::kNoSignature, Refusal::kWrongKey,
+          Refusal::kDigestMismatch, Refusal::kRetiredKey})
+        EXPECT_STREQ(RefusalHeading(notThePublishers).key, "s40") << RefusalWords(notThePublishers);
+    EXPECT_EQ(RefusalLogLine("Tool.info", Refusal::kOlderPublication),
+              "REFUSED: Tool.info - older publication");
 }
 
 }  // namespace

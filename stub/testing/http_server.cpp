@@ -4,6 +4,7 @@
 #include <ws2tcpip.h>
 
 #include <algorithm>
+#include <cctype>
 
 namespace {
 
@@ -11,11 +12,29 @@ const char* Reason(int status) {
     switch (status) {
         case 200:
             return "OK";
+        case 206:
+            return "Partial Content";
         case 404:
             return "Not Found";
+        case 416:
+            return "Range Not Satisfiable";
         default:
             return "Status";
     }
+}
+
+// The value of a request header, its name matched without regard to case; empty when absent.
+std::string HeaderValue(const std::string& head, const std::string& name) {
+    std::string lower = head;
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::string key = "\r\n" + name + ":";
+    std::transform(key.begin(), key.end(), key.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const size_t at = lower.find(key);
+    if (at == std::string::npos) return {};
+    const size_t start = head.find_first_not_of(' ', at + key.size());
+    return head.substr(start, head.find("\r\n", start) - start);
 }
 
 bool SendAll(SOCKET socket, const char* data, size_t size) {
@@ -68,6 +87,33 @@ std::vector<std::string> TestHttpServer::Requests() const {
     return requests_;
 }
 
+std::vector<std::string> TestHttpServer::Ranges() const {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return ranges_;
+}
+
+bool TestHttpServer::Pause(uintptr_t client, uint32_t milliseconds) const {
+    const SOCKET socket = static_cast<SOCKET>(client);
+    for (uint32_t waited = 0; waited < milliseconds && !stopping_; waited += 10) {
+        fd_set readable;
+        FD_ZERO(&readable);
+        FD_SET(socket, &readable);
+        timeval slice{0, static_cast<long>(std::min<uint32_t>(10, milliseconds - waited)) * 1000};
+        // The client sends nothing after its request: readable means it has gone.
+        if (select(0, &readable, nullptr, nullptr, &slice) > 0) {
+            char byte;
+            if (recv(socket, &byte, 1, 0) <= 0) return false;
+        }
+    }
+    return !stopping_;
+}
+
+bool TestHttpServer::SendBody(uintptr_t client, const char* data, size_t size) {
+    if (!SendAll(static_cast<SOCKET>(client), data, size)) return false;
+    served_ += size;
+    return true;
+}
+
 void TestHttpServer::Serve() {
     while (!stopping_ && listening_) {
         fd_set ready;
@@ -99,31 +145,67 @@ void TestHttpServer::Answer(uintptr_t socket) {
     }
     const size_t pathStart = line.find(' ') + 1;
     const std::string path = line.substr(pathStart, line.find(' ', pathStart) - pathStart);
+    const std::string range = HeaderValue(head, "Range");
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        ranges_.push_back(range);
+    }
 
-    const HttpRoute notFound(path, "<html><head><title>404 Not Found</title></head></html>", 404);
+    HttpRoute notFound(path, "<html><head><title>404 Not Found</title></head></html>", 404);
     const auto route = std::find_if(routes_.begin(), routes_.end(),
                                     [&](const HttpRoute& r) { return r.path == path; });
-    const HttpRoute& answer = route == routes_.end() ? notFound : *route;
+    HttpRoute& answer = route == routes_.end() ? notFound : *route;
 
-    std::string reply = "HTTP/1.1 " + std::to_string(answer.status) + " " + Reason(answer.status) +
-                        "\r\nConnection: close\r\n";
+    // The rest of the body from a range's first byte, when the route serves ranges and the
+    // request's validator, if any, is the route's.
+    uint64_t start = 0;
+    int status = answer.status;
+    const std::string validator = answer.etag.empty() ? answer.lastModified : answer.etag;
+    const std::string ifRange = HeaderValue(head, "If-Range");
+    if (answer.ranges && status == 200 && range.rfind("bytes=", 0) == 0 && range.back() == '-' &&
+        (ifRange.empty() || ifRange == validator)) {
+        start = std::stoull(range.substr(6, range.size() - 7));
+        status = start < answer.body.size() ? 206 : 416;
+    }
+
+    std::string reply =
+        "HTTP/1.1 " + std::to_string(status) + " " + Reason(status) + "\r\nConnection: close\r\n";
+    const uint64_t size = answer.body.size();
+    if (status == 416) {
+        reply += "Content-Range: bytes */" + std::to_string(size) + "\r\nContent-Length: 0\r\n\r\n";
+        SendAll(client, reply.data(), reply.size());
+        return;
+    }
+    if (status == 206)
+        reply += "Content-Range: bytes " + std::to_string(start) + "-" + std::to_string(size - 1) +
+                 "/" + std::to_string(size) + "\r\n";
     if (answer.sendLength) {
-        const int64_t length = answer.announcedLength >= 0
+        const int64_t length = answer.announcedLength >= 0 && status != 206
                                    ? answer.announcedLength
-                                   : static_cast<int64_t>(answer.body.size());
+                                   : static_cast<int64_t>(size - start);
         reply += "Content-Length: " + std::to_string(length) + "\r\n";
     }
     if (!answer.lastModified.empty()) reply += "Last-Modified: " + answer.lastModified + "\r\n";
+    if (!answer.etag.empty()) reply += "ETag: " + answer.etag + "\r\n";
+    if (answer.ranges) reply += "Accept-Ranges: bytes\r\n";
     reply += "Content-Type: application/octet-stream\r\n\r\n";
     if (!SendAll(client, reply.data(), reply.size())) return;
-    if (answer.pauseMs == 0) {
-        SendAll(client, answer.body.data(), answer.body.size());
-        return;
-    }
-    for (size_t at = 0; at < answer.body.size() && !stopping_; at += 1024) {
-        if (!SendAll(client, answer.body.data() + at,
-                     std::min<size_t>(1024, answer.body.size() - at)))
-            return;
-        Sleep(answer.pauseMs);
+
+    // The body, then the filler past it, up to the first cut after `start`.
+    uint64_t end = size + answer.pastBody;
+    auto cut = answer.cuts.end();
+    for (auto it = answer.cuts.begin(); it != answer.cuts.end(); ++it)
+        if (*it > start && *it < end) end = *(cut = it);
+    if (cut != answer.cuts.end()) answer.cuts.erase(cut);
+    const std::string filler(65536, 'x');
+    const size_t piece = answer.pauseMs ? std::max<size_t>(answer.pieceBytes, 1) : 65536;
+    for (uint64_t at = start; at < end;) {
+        if (answer.pauseMs && !Pause(socket, answer.pauseMs)) return;
+        // A piece never straddles the body's end.
+        const uint64_t left = std::min<uint64_t>(piece, end - at);
+        const size_t n = static_cast<size_t>(at < size ? std::min<uint64_t>(left, size - at)
+                                                       : std::min<uint64_t>(left, filler.size()));
+        if (!SendBody(socket, at < size ? answer.body.data() + at : filler.data(), n)) return;
+        at += n;
     }
 }

@@ -329,6 +329,67 @@ TEST_F(StubSignedTest, APinnedWebStubExtractsOnlyWhatThePublisherSigned) {
     }
 }
 
+// A web stub pinned to its publisher's key and made for one package installs that package or a
+// later one, signed by the key or its spare, and refuses an older package the same publisher
+// signed: the box names it, nothing runs and nothing of it is left.
+TEST_F(StubSignedTest, AWebStubMadeForAPackageRefusesAnOlderOneItsPublisherSigned) {
+    const EcKeyPair spare = NewKey();
+    const auto build = [&](const std::string& name, uint64_t stamp) {
+        Manifest package = EngineManifest();
+        package.hasWeb = true;
+        package.webToken = kToken;
+        package.buildStamp = stamp;
+        AddDataEntry(package, box_, "notes.txt", name);
+        BuildStubPackage(package, box_.Path("built\\" + name));
+        return box_.Read("built\\" + name);
+    };
+    const std::string madeFor = build("made-for.exe", 3900000000);
+    const struct {
+        const char* what;
+        std::string package;
+        const EcKeyPair* signer;
+        bool runs;
+    } cases[] = {
+        {"an older package, signed", build("older.exe", 3899990000), &publisher_, false},
+        {"the package it was made for, signed by the spare", madeFor, &spare, true},
+        {"a later package", build("later.exe", 3900086400), &publisher_, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Sandbox box;
+        TestHttpServer server({HttpRoute("/w/package.exe", c.package),
+                               HttpRoute("/w/package.exe.sig", Sign(*c.signer, c.package))});
+        ASSERT_TRUE(server.listening());
+        Manifest manifest = WebStubManifest(server.Url("/w"), "package.exe", kToken);
+        manifest.webKey = PinnedKeyText(publisher_.q);
+        manifest.webSpareKeys = {PinnedKeyText(spare.q)};
+        manifest.webMinimumStamp = 3900000000;
+        box.MakeDirectory("web");
+        BuildStubPackage(manifest, box.Path("web\\setup.exe"));
+        Environment environment = StubEnvironment(box);
+        environment.push_back({"WYVERN_ENGINE_EXIT", "7"});
+        StubProcessRun stub(box.Path("web\\setup.exe"), "", environment);
+        if (!c.runs) {
+            const BoxRecord shown = AnswerBox(stub.pid(), "enter", "");
+            ASSERT_NE(shown.window, nullptr);
+            EXPECT_NE(shown.text.find("signed by its publisher but may not be used here"),
+                      std::string::npos)
+                << shown.text;
+            EXPECT_NE(shown.text.find("package.exe"), std::string::npos) << shown.text;
+            EXPECT_NE(shown.text.find(RefusalText(Refusal::kOlderPackage).fallback),
+                      std::string::npos)
+                << shown.text;
+        }
+        DWORD code = 0;
+        ASSERT_TRUE(stub.Wait(kRunTimeout, code));
+        EXPECT_EQ(code, c.runs ? 7u : 0u);
+        EXPECT_EQ(box.Exists("record.txt"), c.runs);
+        const std::string temp = StubTemp(box).substr(box.root().size() + 1);
+        for (const std::string& name : box.Files(temp))
+            EXPECT_NE(name.rfind("package.exe", 0), 0u) << name;
+    }
+}
+
 // A pinned agent checks the package and extracts it through one opening that lets nobody else
 // write it: while the install question is up, the checked package cannot be replaced by another
 // one the publisher signed, and what is installed is what was checked.

@@ -29,7 +29,8 @@ struct DownloadFacts {
     uint32_t status = 0;                  // the answer's HTTP status; 0 when none was read
     uint32_t announcedSize = 0xFFFFFFFF;  // its content length; all ones when none came
     uint32_t dosDateTime = 0;             // its Last-Modified as an MS-DOS date-time, or 0
-    uint64_t received = 0;                // bytes read
+    uint64_t received = 0;                // bytes kept
+    uint32_t retries = 0;                 // requests made again after cuts
 };
 
 // Only a success (2xx) carries the file: any other answer is a failed download whose body is never

@@ -1,16 +1,15 @@
 #include "stub/win/http_download.h"
 
-#include <wininet.h>
-
 #include <memory>
 #include <vector>
 
-#include "common/win_handles.h"
 #include "stub/command_line/text_search.h"
 #include "stub/update/bytes_rate.h"
 #include "stub/update/download_plan.h"
+#include "stub/update/download_rules.h"
+#include "stub/win/internet_library.h"
+#include "stub/win/internet_request.h"
 #include "stub/win/pump.h"
-#include "stub/win/system_libraries.h"
 #include "stub/win/trace.h"
 #include "stub/win/win_files.h"
 
@@ -20,57 +19,9 @@ constexpr char kSizeAgent[] = "HTTP_Connect_2";
 constexpr char kDownloadAgent[] = "HTTP_Connect_3";
 constexpr DWORD kTimeoutMs = 180000;
 
-// The library's functions, looked up by name from one handle loaded on first use.
-struct InternetLibrary {
-    LibraryHandle module;
-    decltype(&InternetGetConnectedState) getConnectedState = nullptr;
-    decltype(&InternetCloseHandle) closeHandle = nullptr;
-    decltype(&InternetOpenA) open = nullptr;
-    decltype(&InternetOpenUrlA) openUrl = nullptr;
-    decltype(&HttpQueryInfoA) queryInfo = nullptr;
-    decltype(&InternetReadFile) readFile = nullptr;
-    decltype(&InternetSetOptionA) setOption = nullptr;
-    decltype(&InternetGetLastResponseInfoA) lastResponseInfo = nullptr;
-};
-
-// Never destroyed: the library stays loaded until ReleaseInternetLibrary or the process's end.
-InternetLibrary& Library() {
-    static InternetLibrary& library = *new InternetLibrary;
-    return library;
-}
-
-const InternetLibrary& Internet() {
-    InternetLibrary& library = Library();
-    if (!library.module) {
-        library.module.reset(LoadSystemLibrary("WinINet.dll"));
-        if (library.module) {
-            BindFunction(library.module.get(), library.getConnectedState,
-                         "InternetGetConnectedState");
-            BindFunction(library.module.get(), library.closeHandle, "InternetCloseHandle");
-            BindFunction(library.module.get(), library.open, "InternetOpenA");
-            BindFunction(library.module.get(), library.openUrl, "InternetOpenUrlA");
-            BindFunction(library.module.get(), library.queryInfo, "HttpQueryInfoA");
-            BindFunction(library.module.get(), library.readFile, "InternetReadFile");
-            BindFunction(library.module.get(), library.setOption, "InternetSetOptionA");
-            BindFunction(library.module.get(), library.lastResponseInfo,
-                         "InternetGetLastResponseInfoA");
-        }
-    }
-    return library;
-}
-
-// An internet handle closed on every path.
-struct NetHandleTraits {
-    using Type = HINTERNET;
-    static Type Invalid() { return nullptr; }
-    static bool Valid(Type h) { return h != nullptr; }
-    static bool Close(Type h) { return Internet().closeHandle && Internet().closeHandle(h); }
-};
-using NetHandle = Owned<NetHandleTraits>;
-
-HINTERNET OpenSession(const char* agent) {
+HINTERNET OpenSession(const char* agent, DWORD flags = 0) {
     const InternetLibrary& net = Internet();
-    return net.open ? net.open(agent, INTERNET_OPEN_TYPE_PRECONFIG, "", nullptr, 0) : nullptr;
+    return net.open ? net.open(agent, INTERNET_OPEN_TYPE_PRECONFIG, "", nullptr, flags) : nullptr;
 }
 
 HINTERNET OpenUrl(HINTERNET session, const std::string& url, DWORD flags) {
@@ -100,6 +51,15 @@ uint32_t StatusCode(HINTERNET request) {
                                          &status, &size, nullptr))
         return 0;
     return status;
+}
+
+// A header's text as the server sent it; empty when absent.
+std::string HeaderText(HINTERNET request, DWORD header) {
+    const InternetLibrary& net = Internet();
+    char text[512] = {};
+    DWORD size = sizeof text - 1;
+    if (!net.queryInfo || !net.queryInfo(request, header, text, &size, nullptr)) return {};
+    return std::string(text, std::min<size_t>(size, sizeof text - 1));
 }
 
 // The last-modified time as a packed MS-DOS date-time; 0 when absent.
@@ -167,49 +127,136 @@ void SetTimeouts(HINTERNET session) {
     }
 }
 
-// The read loop of one request: into the partial file or into `content`.
-uint64_t ReadChunks(HINTERNET request, uint32_t size, const std::string& fileName,
-                    Win32OutputFile* partial, std::string* content, TProgBar* progress,
-                    const bool& stop, std::string* error) {
-    const InternetLibrary& net = Internet();
-    const uint32_t chunk = DownloadChunkSize(size);
+// One download across the requests it takes: the bytes kept so far go to the partial file or to
+// `content`, the progress and the rate run on, and the rules judge every read and every wait.
+struct Transfer {
+    HINTERNET session = nullptr;
+    std::string address, fileName, validator;
+    uint32_t size = 0;
+    uint32_t chunk = 1;
+    std::string partialName;
+    std::unique_ptr<Win32OutputFile> partial;  // null: into `content`
+    std::string* content = nullptr;
+    TProgBar* progress = nullptr;
+    const bool* stop = nullptr;
+    DownloadLimits limits;
     uint64_t soFar = 0;
-    if (progress) {
-        const ProgressStart start = DownloadProgressStart(soFar, chunk, size);
-        progress->Start(start.position, start.maximum);
-        progress->Caption(fileName);
-    }
-    TBytesRate rate(size);
-    std::vector<char> buffer(chunk);
+    uint32_t retries = 0;
+};
+
+// How the reads of one request ended: at the end of its data (complete or cut short), on a failed
+// read (a cut too), halted for good (stop flag, write error), or refused by a rule (past the
+// limit, stalled).
+enum class TryEnd { kEnded, kReadFailed, kHalted, kRefused };
+
+TryEnd ReadTry(InternetRequest& request, Transfer& t, TBytesRate& rate, StallWatch& stall,
+               std::string* error) {
     PumpPacer pacer;
+    bool stalled = false;
+    const KeepWaiting keepWaiting = [&] {
+        stalled = stall.Stalled(t.soFar, GetTickCount());
+        return !stalled && !*t.stop;
+    };
     for (;;) {
         pacer.Pump();
         DWORD got = 0;
-        const bool read = net.readFile && net.readFile(request, buffer.data(), chunk, &got);
+        DWORD code = 0;
+        const InternetRequest::Outcome outcome = request.Read(t.chunk, keepWaiting, &got, &code);
+        const bool read = outcome == InternetRequest::Outcome::kDone;
         if (read && got > 0) {
-            if (partial && !partial->Write(buffer.data(), got)) {
-                *error = fileName + " --- Error downloading file (" +
-                         LastErrorText(partial->error()) + ")";
-                break;
+            if (PastLimit(t.soFar + got, t.limits)) {
+                *error = PastLimitError(t.fileName, t.limits);
+                return TryEnd::kRefused;
             }
-            if (!partial && content->size() + got > kMaxContentBytes) {
-                *error = fileName + " --- Error downloading file (more than " +
+            if (t.partial && !t.partial->Write(request.data(), got)) {
+                *error = t.fileName + " --- Error downloading file (" +
+                         LastErrorText(t.partial->error()) + ")";
+                return TryEnd::kHalted;
+            }
+            if (!t.partial && t.content->size() + got > kMaxContentBytes) {
+                *error = t.fileName + " --- Error downloading file (more than " +
                          std::to_string(kMaxContentBytes) + " bytes for memory)";
-                break;
+                return TryEnd::kHalted;
             }
-            if (!partial) content->append(buffer.data(), got);
-            soFar += got;
-        } else if (!read) {
-            const std::string reason = ReadFailureReason(GetLastError());
-            *error = fileName + " --- Error downloading file" +
+            if (!t.partial) t.content->append(request.data(), got);
+            t.soFar += got;
+        } else if (outcome == InternetRequest::Outcome::kFailed) {
+            const std::string reason = ReadFailureReason(code);
+            *error = t.fileName + " --- Error downloading file" +
                      (reason.empty() ? std::string() : " (" + reason + ")");
         }
-        const std::string text = rate.ProgressText(soFar, got, GetTickCount());
-        if (read && got > 0 && progress) progress->Step(text);
-        if (!read || got == 0 || stop) break;
+        const std::string text = rate.ProgressText(t.soFar, got, GetTickCount());
+        if (read && got > 0 && t.progress) t.progress->Step(text);
+        if (*t.stop) return TryEnd::kHalted;
+        if (stalled || stall.Stalled(t.soFar, GetTickCount())) {
+            *error = StalledError(t.fileName, t.limits);
+            return TryEnd::kRefused;
+        }
+        if (!read) return TryEnd::kReadFailed;
+        if (got == 0) return TryEnd::kEnded;
     }
-    if (stop) *error = "Download Aborted";
-    return soFar;
+}
+
+// Starts the partial file again from its first byte, or the content.
+bool StartAgain(Transfer& t, std::string* error) {
+    t.soFar = 0;
+    if (!t.partial) {
+        t.content->clear();
+        return true;
+    }
+    t.partial.reset();
+    t.partial = Win32OutputFile::Open(t.partialName, false);
+    if (!t.partial) *error = t.fileName + " --- Error downloading file (" + LastErrorText() + ")";
+    return t.partial != nullptr;
+}
+
+// Reads the first answer and, after each cut, asks again as the rules say: for the rest of the
+// file, or for all of it. True when a rule refused the download.
+bool ReadWithRetries(std::unique_ptr<InternetRequest> request, Transfer& t, std::string* error) {
+    if (t.progress) {
+        const ProgressStart start = DownloadProgressStart(t.soFar, t.chunk, t.size);
+        t.progress->Start(start.position, start.maximum);
+        t.progress->Caption(t.fileName);
+    }
+    TBytesRate rate(t.size);
+    StallWatch stall(GetTickCount(), t.limits.stallMs);
+    CutFacts cut;
+    cut.announcedSize = t.size;
+    cut.hasValidator = !t.validator.empty();
+    for (;;) {
+        const uint64_t before = t.soFar;
+        const TryEnd end = ReadTry(*request, t, rate, stall, error);
+        if (end == TryEnd::kRefused) return true;
+        if (end == TryEnd::kHalted) return false;
+        cut.received = t.soFar;
+        cut.broughtByLastTry = t.soFar - before;
+        const CutStep step = AfterCut(cut);
+        if (step == CutStep::kGiveUp) return false;
+        t.retries = ++cut.retries;
+        request.reset();
+        InternetRequest::Outcome opened;
+        DWORD code = 0;
+        request = InternetRequest::Open(
+            t.session, t.address,
+            step == CutStep::kResume ? ResumeHeaders(t.soFar, t.validator) : "",
+            INTERNET_FLAG_RELOAD, t.chunk,
+            [&] { return !stall.Stalled(t.soFar, GetTickCount()) && !*t.stop; }, &opened, &code);
+        if (!request) return false;
+        const RetryAnswer answer = JudgeRetryAnswer(
+            cut, StatusCode(request->get()), static_cast<uint32_t>(ContentLength(request->get())),
+            HeaderText(request->get(), HTTP_QUERY_CONTENT_RANGE));
+        if (answer == RetryAnswer::kGiveUp) return false;
+        TraceLine(std::to_string(GetCurrentProcessId()) + " HTTP_DownloadFile_Incremental: " +
+                  (answer == RetryAnswer::kAppend ? "resumed at " + std::to_string(t.soFar)
+                                                  : std::string("started again")) +
+                  "  " + t.address);
+        if (answer == RetryAnswer::kFromStart) {
+            ++cut.restarts;
+            if (!StartAgain(t, error)) return false;
+        }
+        // The cut's failed read is mended by the answer that goes on.
+        error->clear();
+    }
 }
 
 }  // namespace
@@ -262,57 +309,84 @@ int64_t HTTP_GetFileSize(const std::string& url) {
 
 void HTTP_DownloadFile_Incremental(HWND window, const std::string& url, const std::string& target,
                                    std::string* error, TProgBar* progress, std::string* content,
-                                   const bool& stop, DownloadFacts* facts) {
+                                   const bool& stop, DownloadFacts* facts,
+                                   const DownloadLimits& limits) {
     const std::string fileName = UrlFileName(url);
     error->clear();
     content->clear();
     DownloadFacts known;
 
-    const NetHandle session(OpenSession(kDownloadAgent));
-    if (!session) {
+    const NetHandle session(OpenSession(kDownloadAgent, INTERNET_FLAG_ASYNC));
+    if (!session || !MakeAsynchronous(session.get())) {
         *error = "Unable to initialize \"WinINet.dll\"";
     } else {
         SetTimeouts(session.get());
         const std::string address = WithHttpScheme(url);
         // An https:// site meets the system's certificate check; a certificate it refuses fails
-        // the open like any other connection error and is never let through.
-        const NetHandle request(OpenUrl(session.get(), address, INTERNET_FLAG_RELOAD));
+        // the open like any other connection error and is never let through. A server that does
+        // not answer within the stall time fails it too.
+        StallWatch answer(GetTickCount(), limits.stallMs);
+        InternetRequest::Outcome opened;
+        DWORD code = 0;
+        std::unique_ptr<InternetRequest> request = InternetRequest::Open(
+            session.get(), address, "", INTERNET_FLAG_RELOAD, DownloadChunkSize(0xFFFFFFFF),
+            [&] { return !answer.Stalled(0, GetTickCount()) && !stop; }, &opened, &code);
         if (!request) {
-            *error = "Unable to open Internet Connection: " + address;
+            *error = stop ? "Download Aborted" : "Unable to open Internet Connection: " + address;
         } else {
             // No length announced: -1, taken as the largest size.
-            const uint32_t size = static_cast<uint32_t>(ContentLength(request.get()));
-            const uint32_t date = LastModifiedDosStamp(request.get());
-            known.status = StatusCode(request.get());
+            const uint32_t size = static_cast<uint32_t>(ContentLength(request->get()));
+            const uint32_t date = LastModifiedDosStamp(request->get());
+            known.status = StatusCode(request->get());
             known.announcedSize = size;
             known.dosDateTime = date;
             // An answer other than a success is never read as the file, whatever its length.
             *error = size == 0 ? address + " --- File Not Found !"
                                : HttpStatusError(known.status, address, fileName);
+            if (error->empty() && size != 0xFFFFFFFF && PastLimit(size, limits))
+                *error = PastLimitError(fileName, limits);
             if (error->empty()) {
                 if (reinterpret_cast<UINT_PTR>(window) > 10) ShowWindow(window, SW_SHOW);
-                std::unique_ptr<Win32OutputFile> partial;
-                std::string partialName;
+                Transfer t;
+                t.session = session.get();
+                t.address = address;
+                t.fileName = fileName;
+                t.validator = ResumeValidator(HeaderText(request->get(), HTTP_QUERY_ETAG),
+                                              HeaderText(request->get(), HTTP_QUERY_LAST_MODIFIED));
+                t.size = size;
+                t.chunk = DownloadChunkSize(size);
+                t.content = content;
+                t.progress = progress;
+                t.stop = &stop;
+                t.limits = limits;
                 if (!target.empty()) {
-                    partialName = PartialFileName(target, size, date);
+                    t.partialName = PartialFileName(target, size, date);
                     DeleteEarlierParts(target);
-                    partial = Win32OutputFile::Open(partialName, false);
-                    if (!partial)
+                    t.partial = Win32OutputFile::Open(t.partialName, false);
+                    if (!t.partial)
                         *error = fileName + " --- Error downloading file (" + LastErrorText() + ")";
                 }
-                if (target.empty() || partial)
-                    known.received = ReadChunks(request.get(), size, fileName, partial.get(),
-                                                content, progress, stop, error);
-                if (partial) {
-                    partial->Finish(0);
-                    partial.reset();
-                    if (FileSize(partialName) == size) {
+                bool refused = false;
+                if (target.empty() || t.partial) {
+                    refused = ReadWithRetries(std::move(request), t, error);
+                    known.received = t.soFar;
+                    known.retries = t.retries;
+                    if (stop) *error = "Download Aborted";
+                }
+                if (t.partial) {
+                    t.partial->Finish(0);
+                    t.partial.reset();
+                    // Nothing is kept of a download a rule refused.
+                    if (refused) {
+                        DeleteFileA(t.partialName.c_str());
+                    } else if (FileSize(t.partialName) == size) {
                         DeleteFileA(target.c_str());
-                        if (!MoveFileA(partialName.c_str(), target.c_str()) && error->empty())
+                        if (!MoveFileA(t.partialName.c_str(), target.c_str()) && error->empty())
                             *error =
                                 fileName + " --- Error downloading file (" + LastErrorText() + ")";
                     }
                 }
+                if (refused) content->clear();
             }
         }
     }
@@ -320,8 +394,4 @@ void HTTP_DownloadFile_Incremental(HWND window, const std::string& url, const st
         TraceLine(std::to_string(GetCurrentProcessId()) +
                   " HTTP_DownloadFile_Incremental: " + *error);
     if (facts) *facts = known;
-}
-
-void ReleaseInternetLibrary() {
-    Library() = InternetLibrary{};
 }

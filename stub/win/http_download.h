@@ -10,6 +10,8 @@
 #include <string>
 
 #include "stub/update/download_plan.h"
+#include "stub/update/download_rules.h"
+#include "stub/win/internet_library.h"
 
 enum class ProgressNotice { kStart, kStep, kEnd, kCaption };
 
@@ -42,9 +44,10 @@ int64_t HTTP_GetFileSize(const std::string& url);
 // Reads `url` in chunks into `target` (through a partial file that takes the target's name only
 // when complete) or, with an empty target, into `content`. An empty `error` means success; an
 // answer other than a success is an error and its body is never read. `stop` is read between
-// chunks. `facts`, when given, receives the answer's status, length, date and the bytes read.
+// chunks. A cut download is asked for again, for the rest when the server can resume it; one that
+// goes past `limits` or stalls is an error and leaves nothing. `facts`, when given, receives the
+// answer's status, length, date, the bytes kept and the tries made after cuts.
 void HTTP_DownloadFile_Incremental(HWND window, const std::string& url, const std::string& target,
                                    std::string* error, TProgBar* progress, std::string* content,
-                                   const bool& stop, DownloadFacts* facts = nullptr);
-// Frees the internet library; the next call loads it again.
-void ReleaseInternetLibrary();
+                                   const bool& stop, DownloadFacts* facts = nullptr,
+                                   const DownloadLimits& limits = {});

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+
 #include "stub/testing/http_server.h"
 #include "stub/update/error_page.h"
 #include "stub/win/files_test_support.h"
@@ -74,7 +77,8 @@ TEST(HttpDownload, FileArrivesThroughAPartialFileThatTakesItsName) {
 }
 
 TEST(HttpDownload, FifteenBytesComeOneByteAChunk) {
-    TestHttpServer server({HttpRoute("/f.txt", "fifteen bytes..")});
+    // Two milliseconds between the bytes, so that five reads span some time on any clock.
+    TestHttpServer server({HttpRoute("/f.txt", "fifteen bytes..").Pausing(2, 1)});
     Sandbox box;
     Seen seen;
     TProgBar progress = Recorder(&seen);
@@ -205,6 +209,135 @@ TEST(HttpDownload, AnswersOtherThanSuccessAreFailedDownloads) {
             EXPECT_EQ(got.content, success && !toFile ? "0E\x02!signature" : "");
             EXPECT_EQ(box.Files(""), success && toFile ? std::vector<std::string>{"file"}
                                                        : std::vector<std::string>{});
+        }
+    }
+}
+
+// A download cut at twenty places arrives whole: each try asks for the rest with the validator
+// of the first answer, and the server sends little more than the file.
+TEST(HttpDownload, ACutDownloadResumesWhereItStopped) {
+    const std::string body = filestest::Noise(1 << 20, 21);
+    std::mt19937 engine(2021);
+    std::vector<uint64_t> cuts(20);
+    for (uint64_t& cut : cuts) cut = 1 + engine() % (body.size() - 1);
+    std::sort(cuts.begin(), cuts.end());
+    cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
+    ASSERT_EQ(cuts.size(), 20u);
+    for (const bool tagged : {false, true}) {
+        SCOPED_TRACE(tagged ? "validated by its entity tag" : "validated by its date");
+        HttpRoute route = HttpRoute("/r/data.bin", body).CuttingAt(cuts).Modified(kModified);
+        if (tagged) route.Tagged("\"v21\"");
+        TestHttpServer server({route});
+        ASSERT_TRUE(server.listening());
+        Sandbox box;
+        DownloadFacts facts;
+        const Download got =
+            Fetch(server.Url("/r/data.bin"), box.Path("data.bin"), nullptr, false, &facts);
+        EXPECT_EQ(got.error, "");
+        EXPECT_TRUE(box.Read("data.bin") == body);
+        EXPECT_EQ(box.Files(""), std::vector<std::string>{"data.bin"});
+        EXPECT_EQ(facts.retries, 20u);
+        EXPECT_EQ(facts.received, body.size());
+        EXPECT_LE(server.BytesServed(), body.size() + body.size() / 10);
+        // Each try after a cut asks for the bytes from where the last one ended.
+        const std::vector<std::string> ranges = server.Ranges();
+        ASSERT_EQ(ranges.size(), 21u);
+        EXPECT_EQ(ranges[0], "");
+        for (size_t i = 0; i < cuts.size(); ++i)
+            EXPECT_EQ(ranges[i + 1], "bytes=" + std::to_string(cuts[i]) + "-");
+    }
+}
+
+// A server that cannot resume is asked for the whole file again, twice at most; into memory the
+// same as into a file. Without a validator nothing is resumed, since the rest might belong to
+// another version of the file.
+TEST(HttpDownload, AServerThatCannotResumeSendsTheFileAgainTwiceAtMost) {
+    const std::string body = filestest::Noise(300000, 5);
+    const struct {
+        const char* what;
+        HttpRoute route;
+        bool whole;
+        size_t requests;
+        bool ranged;  // the tries after cuts ask for a range
+    } cases[] = {
+        {"no ranges, two cuts",
+         HttpRoute("/a.bin", body).WithoutRanges().Modified(kModified).CuttingAt({1000, 200000}),
+         true, 3, true},
+        {"no ranges, three cuts",
+         HttpRoute("/a.bin", body)
+             .WithoutRanges()
+             .Modified(kModified)
+             .CuttingAt({1000, 2000, 3000}),
+         false, 4, true},
+        {"no validator, one cut", HttpRoute("/a.bin", body).CuttingAt({150000}), true, 2, false},
+    };
+    for (const auto& c : cases) {
+        for (const bool toFile : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (toFile ? " into a file" : " into memory"));
+            TestHttpServer server({c.route});
+            Sandbox box;
+            DownloadFacts facts;
+            const Download got = Fetch(server.Url("/a.bin"), toFile ? box.Path("a.bin") : "",
+                                       nullptr, false, &facts);
+            EXPECT_EQ(got.error, "");
+            const std::vector<std::string> ranges = server.Ranges();
+            ASSERT_EQ(ranges.size(), c.requests);
+            for (size_t i = 1; i < ranges.size(); ++i) EXPECT_EQ(!ranges[i].empty(), c.ranged) << i;
+            if (c.whole) {
+                EXPECT_TRUE((toFile ? box.Read("a.bin") : got.content) == body);
+                EXPECT_EQ(facts.received, body.size());
+            } else {
+                // Given up as the cut it was: the short partial file stays for the caller.
+                EXPECT_LT(facts.received, body.size());
+                EXPECT_FALSE(box.Exists("a.bin"));
+            }
+        }
+    }
+}
+
+// Past the bytes a caller allows, or stalled: a failed download with its reason, and nothing of
+// it kept, whether the server announced the size or not. A server per try: one that went silent
+// keeps its connection.
+TEST(HttpDownload, DownloadsPastTheLimitOrStalledAreStoppedAndLeaveNothing) {
+    const std::string body = filestest::Noise(100000, 11);
+    DownloadLimits capped;
+    capped.maxBytes = 50000;
+    DownloadLimits impatient;
+    impatient.stallMs = 2000;
+    const struct {
+        HttpRoute route;
+        DownloadLimits limits;
+        std::string error;
+    } cases[] = {
+        {HttpRoute("/announced.bin", body), capped,
+         "announced.bin --- Error downloading file (more than 50000 bytes)"},
+        {HttpRoute("/endless.bin", body).WithoutLength().SendingPast(uint64_t{1} << 30), capped,
+         "endless.bin --- Error downloading file (more than 50000 bytes)"},
+        {HttpRoute("/trickle.bin", body).Pausing(100, 1), impatient,
+         "trickle.bin --- Error downloading file (less than 4096 bytes in 2 s)"},
+        {HttpRoute("/silent.bin", body).Pausing(600000, 1), impatient,
+         "silent.bin --- Error downloading file (less than 4096 bytes in 2 s)"},
+    };
+    for (const auto& c : cases) {
+        for (const bool toFile : {false, true}) {
+            SCOPED_TRACE(c.route.path + (toFile ? " into a file" : " into memory"));
+            TestHttpServer server({c.route});
+            ASSERT_TRUE(server.listening());
+            Sandbox box;
+            const ULONGLONG started = GetTickCount64();
+            Download got;
+            HTTP_DownloadFile_Incremental(nullptr, server.Url(c.route.path),
+                                          toFile ? box.Path("f") : "", &got.error, nullptr,
+                                          &got.content, false, nullptr, c.limits);
+            const ULONGLONG took = GetTickCount64() - started;
+            EXPECT_EQ(got.error, c.error);
+            EXPECT_EQ(got.content, "");
+            EXPECT_TRUE(box.Files("").empty());
+            // Stopped by the rule, not by the system's three-minute time-out.
+            EXPECT_LT(took, 30000u);
+            if (c.limits.stallMs == 2000) {
+                EXPECT_GE(took, 1900u);
+            }
         }
     }
 }

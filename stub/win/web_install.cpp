@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "stub/channel/package_pins.h"
 #include "stub/package/agent_copy.h"
 #include "stub/package/space_estimate.h"
 #include "stub/signing/signed_files.h"
@@ -30,7 +31,7 @@ bool Hidden() {
 }
 
 bool Pinned(const TGFileInfo& info) {
-    return !info.WebPublisherKey().empty() || !info.WebPackageDigest().empty();
+    return Pins(WebPinsOf(info));
 }
 
 void WriteWebAgentCopy(const std::string& agentName) {
@@ -113,22 +114,21 @@ bool FetchSignature(const std::string& path, const std::string& url, std::string
 // in the package's language, is empty when the package passes. `url` is empty for a local file.
 std::string VerifyPinned(const TGFileInfo& info, const TGFileInfo& package, FileReader* opened,
                          const std::string& path, const std::string& url) {
-    const std::string key = info.WebPublisherKey();
-    const std::string digestText = info.WebPackageDigest();
-    if (key.empty() && digestText.empty()) return {};
+    const WebPins pins = WebPinsOf(info);
+    if (!Pins(pins)) return {};
     Sha256Digest digest{};
     std::string signature;
     const bool hashed = opened && DigestOf(*opened, &digest);
-    const bool found = !key.empty() && FetchSignature(path, url, &signature);
+    const bool found = pins.keyPinned && FetchSignature(path, url, &signature);
     const Refusal refusal =
-        hashed ? CheckWebPackage(key, digestText, digest, found ? &signature : nullptr,
-                                 package.WebPublisherKey())
+        hashed ? CheckWebPackage(pins, digest, found ? &signature : nullptr, package)
                : Refusal::kDigestMismatch;
     if (refusal == Refusal::kNone) return {};
     const std::string file(FileNamePart(path));
     TraceLine(std::to_string(GetCurrentProcessId()) + " " + RefusalLogLine(file, refusal));
+    const LanguageText heading = RefusalHeading(refusal);
     const LanguageText reason = RefusalText(refusal);
-    return RefusalBoxText(info.LangString(kRefusedText.key, kRefusedText.fallback), file,
+    return RefusalBoxText(info.LangString(heading.key, heading.fallback), file,
                           info.LangString(reason.key, reason.fallback));
 }
 

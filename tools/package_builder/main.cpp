@@ -8,12 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "stub/channel/package_pins.h"
 #include "stub/package/extract_package.h"
 #include "stub/package/package_checksum.h"
 #include "stub/package/tg_file_info.h"
 #include "tools/package_builder/authenticode_summary.h"
 #include "tools/package_builder/manifest.h"
 #include "tools/package_builder/package_writer.h"
+#include "tools/package_builder/publish_command.h"
 #include "tools/package_builder/signing_commands.h"
 #include "tools/package_builder/stdio_files.h"
 #include "tools/package_builder/version.h"
@@ -28,7 +30,11 @@ constexpr const char* kUsage =
     "       wyvern-pack keygen PRIVATE_KEY PUBLIC_KEY\n"
     "       wyvern-pack sign PRIVATE_KEY FILE [--out SIGNATURE]\n"
     "       wyvern-pack check-signature PUBLIC_KEY FILE [--signature SIGNATURE]\n"
-    "       wyvern-pack digest FILE...\n";
+    "       wyvern-pack digest FILE...\n"
+    "       wyvern-pack publish PRIVATE_KEY INFO [--expires-in DAYS | --expires TIME]\n"
+    "                   [--serial N] [--product NAME] [--package FILE]\n"
+    "                   [--key PUBLIC_KEY]... [--key-set N]\n"
+    "                   [--rollout DAYS] [--start TIME] [--critical 0|1] [--halt 0|1]\n";
 
 class ConsoleObserver : public ExtractObserver {
   public:
@@ -148,9 +154,15 @@ int List(const std::string& package, bool verify) {
     std::printf("UpdateURL=%s AgentExeName=%s RunHidden=%d\n", info.UpdateURL().c_str(),
                 info.AgentExeName().c_str(), info.RunHidden());
     if (!info.PublisherKey().empty()) std::printf("PublisherKey=%s\n", info.PublisherKey().c_str());
+    for (const char* name : {kSpareKeysItem, kProductItem, kKeySetItem})
+        if (const std::string value = info.UpdateParam(name); !value.empty())
+            std::printf("%s=%s\n", name, value.c_str());
     if (!info.WebPublisherKey().empty() || !info.WebPackageDigest().empty())
         std::printf("WebPublisherKey=%s WebPackageDigest=%s\n", info.WebPublisherKey().c_str(),
                     info.WebPackageDigest().c_str());
+    for (const char* name : {kSpareKeysItem, kMinimumBuildStampItem})
+        if (const std::string value = info.WebParam(name); !value.empty())
+            std::printf("Web%s=%s\n", name, value.c_str());
     const TrailerPlace place = ReadTrailer(*file);
     if (place.ok())
         std::printf("TrailerEnd=%llu FileSize=%llu\n",
@@ -187,7 +199,8 @@ int main(int argc, char** argv) {
     const std::pair<const char*, Command> signing[] = {{"keygen", KeygenCommand},
                                                        {"sign", SignCommand},
                                                        {"check-signature", CheckSignatureCommand},
-                                                       {"digest", DigestCommand}};
+                                                       {"digest", DigestCommand},
+                                                       {"publish", PublishCommand}};
     for (const auto& [name, command] : signing)
         if (args[0] == name) {
             const int status = command(rest);

@@ -1,12 +1,16 @@
 #include "tools/package_builder/manifest.h"
 
+#include <algorithm>
 #include <charconv>
 #include <fstream>
 #include <sstream>
 
+#include "stub/channel/key_set.h"
 #include "stub/package/package_trailer.h"
+#include "stub/package/tg_file_info.h"
 #include "stub/signing/key_formats.h"
 #include "stub/signing/signed_files.h"
+#include "tools/package_builder/stdio_files.h"
 
 namespace {
 
@@ -111,6 +115,30 @@ bool SetPublisherKey(std::string& target, const KeyValue& v) {
     return false;
 }
 
+bool AddSpareKey(std::vector<std::string>& spares, const KeyValue& v) {
+    std::string key;
+    if (!SetPublisherKey(key, v)) return false;
+    if (spares.size() + 1 >= kMaxPinnedKeys) {
+        v.why = "more than " + std::to_string(kMaxPinnedKeys) + " pinned keys";
+        return false;
+    }
+    spares.push_back(key);
+    return true;
+}
+
+// The build stamp of the package a web stub is made for: no older one is installed.
+bool SetMadeFor(Manifest& m, const KeyValue& v) {
+    const std::string path = Resolve(v.base, v.text);
+    auto file = StdioFileReader::Open(path);
+    const TGFileInfo package(file.get());
+    if (!package.valid()) {
+        v.why = "cannot read the package " + path;
+        return false;
+    }
+    m.webMinimumStamp = package.trailer().buildStamp;
+    return true;
+}
+
 bool SetFlagWords(Manifest& m, const KeyValue& v) {
     std::istringstream words(v.text);
     for (std::string word; words >> word;) {
@@ -170,8 +198,29 @@ constexpr KeyRow kKeys[] = {
      [](Manifest& m, const KeyValue& v) { return SetBoolean(m.runHidden, v.text); }},
     {"update", "publisher-key",
      [](Manifest& m, const KeyValue& v) { return SetPublisherKey(m.updateKey, v); }},
+    {"update", "spare-key",
+     [](Manifest& m, const KeyValue& v) { return AddSpareKey(m.updateSpareKeys, v); }},
+    {"update", "product",
+     [](Manifest& m, const KeyValue& v) { return m.product = v.text, !v.text.empty(); }},
+    {"update", "key-set",
+     [](Manifest& m, const KeyValue& v) {
+         uint64_t set = 0;
+         if (!SetNumber(set, v.text) || set == 0 || set > UINT32_MAX) return false;
+         m.keySet = static_cast<uint32_t>(set);
+         return true;
+     }},
     {"web", "publisher-key",
      [](Manifest& m, const KeyValue& v) { return SetPublisherKey(m.webKey, v); }},
+    {"web", "spare-key",
+     [](Manifest& m, const KeyValue& v) { return AddSpareKey(m.webSpareKeys, v); }},
+    {"web", "made-for", SetMadeFor},
+    {"web", "minimum-build-stamp",
+     [](Manifest& m, const KeyValue& v) {
+         uint64_t stamp = 0;
+         if (!SetNumber(stamp, v.text)) return false;
+         m.webMinimumStamp = stamp;
+         return true;
+     }},
     {"web", "package-digest",
      [](Manifest& m, const KeyValue& v) {
          Sha256Digest digest{};
@@ -266,5 +315,22 @@ std::optional<Manifest> ParseManifest(const std::string& text, const std::string
             error = "every [entry] needs a name and a source";
             return std::nullopt;
         }
+    // A spare stands in for a key that is pinned; a set number numbers pinned keys.
+    if ((!m.updateSpareKeys.empty() || m.keySet) && m.updateKey.empty()) {
+        error = "[update] spare-key and key-set need a publisher-key";
+        return std::nullopt;
+    }
+    if (!m.webSpareKeys.empty() && m.webKey.empty()) {
+        error = "[web] spare-key needs a publisher-key";
+        return std::nullopt;
+    }
+    for (const auto& [key, spares] :
+         {std::pair(&m.updateKey, &m.updateSpareKeys), std::pair(&m.webKey, &m.webSpareKeys)})
+        for (size_t i = 0; i < spares->size(); ++i)
+            if ((*spares)[i] == *key || std::find(spares->begin(), spares->begin() + i,
+                                                  (*spares)[i]) != spares->begin() + i) {
+                error = "a spare-key repeats a key already pinned";
+                return std::nullopt;
+            }
     return m;
 }

@@ -31,11 +31,16 @@ struct Manifest {
     std::string updateTokenScrambled;  // taken as it is when given
     bool runHidden = false;
     std::string updateKey;  // the pinned publisher key as the parameters carry it; empty: none
+    std::vector<std::string> updateSpareKeys;  // further pinned keys, kept offline
+    std::string product;                       // the product the channel is bound to; empty: none
+    uint32_t keySet = 0;                       // the number of the pinned key set; 0: not named
     // WebParams items; present only with a [web] section.
     bool hasWeb = false;
     std::string packageUrl, packageFile, webToken, webTokenScrambled, packageSize;
     bool alwaysDownload = false;
     std::string webKey, webDigest;  // pinned key and package digest (hex); empty: none
+    std::vector<std::string> webSpareKeys;
+    std::optional<uint64_t> webMinimumStamp;  // no older package than this build stamp
     // Trailer.
     uint8_t flags = 0;
     uint8_t webInstall = 0, confirmDownload = 0, makeAgentCopy = 0, isAgent = 0;

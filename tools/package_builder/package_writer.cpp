@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/bytes.h"
+#include "stub/channel/package_pins.h"
 #include "stub/package/certificate_table.h"
 #include "stub/package/package_checksum.h"
 #include "stub/package/package_token.h"
@@ -80,6 +81,12 @@ std::string Scrambled(const std::string& plain, const std::string& given) {
     if (!given.empty()) return given;
     if (plain.empty()) return {};
     return EncodeToken(plain, Fnv(plain));
+}
+
+std::string JoinKeys(const std::vector<std::string>& keys) {
+    std::string joined;
+    for (const std::string& key : keys) joined += (joined.empty() ? "" : ",") + key;
+    return joined;
 }
 
 bool ListOf(char delimiter, const std::vector<std::string>& items, std::string& out,
@@ -401,21 +408,36 @@ bool HeaderBlocks(const Manifest& m, std::vector<std::string>& blocks, std::stri
     std::string languageBlock, update, web;
     if (!ListOf('\x02', sections, languageBlock, error)) return false;
     // Pinned items follow the five that every stub reads, and only when something is pinned, so
-    // that a package without them stays byte for byte what it was.
+    // that a package without them stays byte for byte what it was. Named items come last, after
+    // the positional ones, even when those are empty: stubs that know only the positions read
+    // an empty key there, not a name.
+    std::vector<std::string> updateNamed;
+    if (!m.updateSpareKeys.empty())
+        updateNamed.push_back(std::string(kSpareKeysItem) + "=" + JoinKeys(m.updateSpareKeys));
+    if (!m.product.empty()) updateNamed.push_back(std::string(kProductItem) + "=" + m.product);
+    if (m.keySet) updateNamed.push_back(std::string(kKeySetItem) + "=" + std::to_string(m.keySet));
     std::vector<std::string> updateItems{m.updateUrl, m.infoFile, m.agentExe,
                                          Scrambled(m.updateToken, m.updateTokenScrambled),
                                          m.runHidden ? "1" : "0"};
-    if (!m.updateKey.empty()) updateItems.push_back(m.updateKey);
+    if (!m.updateKey.empty() || !updateNamed.empty()) updateItems.push_back(m.updateKey);
+    updateItems.insert(updateItems.end(), updateNamed.begin(), updateNamed.end());
     if (!ListOf('|', updateItems, update, error)) return false;
     blocks = {languageBlock, update};
     if (m.hasWeb) {
+        std::vector<std::string> webNamed;
+        if (!m.webSpareKeys.empty())
+            webNamed.push_back(std::string(kSpareKeysItem) + "=" + JoinKeys(m.webSpareKeys));
+        if (m.webMinimumStamp)
+            webNamed.push_back(std::string(kMinimumBuildStampItem) + "=" +
+                               std::to_string(*m.webMinimumStamp));
         std::vector<std::string> webItems{m.packageUrl, m.packageFile, m.alwaysDownload ? "1" : "0",
                                           Scrambled(m.webToken, m.webTokenScrambled),
                                           m.packageSize};
-        if (!m.webKey.empty() || !m.webDigest.empty()) {
+        if (!m.webKey.empty() || !m.webDigest.empty() || !webNamed.empty()) {
             webItems.push_back(m.webKey);
             webItems.push_back(m.webDigest);
         }
+        webItems.insert(webItems.end(), webNamed.begin(), webNamed.end());
         if (!ListOf('|', webItems, web, error)) return false;
         blocks.push_back(web);
     }

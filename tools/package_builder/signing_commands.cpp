@@ -8,44 +8,13 @@
 
 #include "stub/signing/key_formats.h"
 #include "stub/signing/signed_files.h"
+#include "tools/package_builder/command_files.h"
 #include "tools/package_builder/new_file.h"
 #include "tools/package_builder/stdio_files.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr std::streamsize kMaxKeyFile = 4096;
-
-int Fail(const std::string& text) {
-    std::cerr << "wyvern-pack: " << text << "\n";
-    return 1;
-}
-
-bool ReadSmall(const std::string& path, std::streamsize limit, std::string* text) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    text->assign(static_cast<size_t>(limit) + 1, '\0');
-    in.read(text->data(), limit + 1);
-    text->resize(static_cast<size_t>(in.gcount()));
-    return text->size() <= static_cast<size_t>(limit);
-}
-
-// The DER inside a key file's PEM block of `label`.
-bool ReadKey(const std::string& path, const char* label, std::string* der) {
-    std::string text;
-    return ReadSmall(path, kMaxKeyFile, &text) && ParsePem(text, label, der);
-}
-
-bool WriteWhole(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    return out.write(bytes.data(), static_cast<std::streamsize>(bytes.size())) && out.flush();
-}
-
-bool FileDigest(const std::string& path, Sha256Digest* digest) {
-    auto file = StdioFileReader::Open(path);
-    return file && DigestOf(*file, digest);
-}
 
 // Takes `option VALUE` pairs from `from` on into `value`; false on any other word.
 bool Options(const std::vector<std::string>& args, size_t from, const char* option,
@@ -100,17 +69,12 @@ int SignCommand(const std::vector<std::string>& args) {
     if (args.size() < 2) return 2;
     std::string out = args[1] + kSignatureSuffix;
     if (!Options(args, 2, "--out", &out)) return 2;
-    std::string der;
     EcKeyPair key;
-    if (!ReadKey(args[0], kPrivateKeyLabel, &der) || !ParsePrivateKeyDer(der, &key))
+    if (!ReadPrivateKey(args[0], &key))
         return Fail(args[0] + " is not a P-256 private key in PKCS#8 PEM");
     Sha256Digest digest;
     if (!FileDigest(args[1], &digest)) return Fail("cannot read " + args[1]);
-    EcdsaRawSignature raw;
-    if (!EcdsaSign(key, digest, &raw)) return Fail("the system could not sign " + args[1]);
-    // A signature that the key's own public half does not accept is never written.
-    if (!EcdsaVerify(key.q, digest, raw)) return Fail(args[0] + ": the key's halves do not match");
-    if (!WriteWhole(out, SignatureDer(raw))) return Fail("cannot write " + out);
+    if (const int status = WriteSignature(key, args[0], digest, args[1], out)) return status;
     std::cout << out << "\n";
     return 0;
 }

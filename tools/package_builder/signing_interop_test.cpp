@@ -4,6 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <ctime>
+
+#include "stub/channel/channel_keys.h"
+#include "stub/channel/publication.h"
+#include "stub/channel/rollout.h"
+#include "stub/channel/utc_time.h"
+#include "stub/signing/key_formats.h"
 #include "testing/process_runner.h"
 
 namespace {
@@ -160,6 +167,169 @@ TEST_F(SigningInterop, KeygenReplacesNothingAndLeavesNoHalfPair) {
     ASSERT_EQ(stat(dir.File("open.pub").c_str(), &publicKey), 0);
     EXPECT_EQ(privateKey.st_mode & 0777, 0600u);
     EXPECT_EQ(publicKey.st_mode & 0777, 0644u);
+}
+
+// A key file's point, as the agent pins it.
+EcPoint PublicKeyOf(const std::string& path) {
+    std::string der;
+    EcPoint q{};
+    EXPECT_TRUE(ParsePem(ReadTextFile(path), kPublicKeyLabel, &der) && ParsePublicKeyDer(der, &q))
+        << path;
+    return q;
+}
+
+// A manifest pins the publisher key with its spares as a numbered set, and the product; the list
+// shows them, and a spare never stands alone or twice.
+TEST_F(SigningInterop, AManifestPinsSparesAProductAndTheMinimumOfAWebPackage) {
+    ASSERT_EQ(Pack({"keygen", dir.File("spare.pem"), dir.File("spare.pub")}).exitStatus, 0);
+    std::string stub(4096, 'S');
+    stub[0] = 'M', stub[1] = 'Z', stub[256] = 'P', stub[257] = 'E';
+    std::fill(stub.begin() + 248, stub.begin() + 256, '\0');
+    WriteTextFile(dir.File("stub.exe"), stub);
+    const std::string head = "[package]\nstub = stub.exe\nbuild-stamp = 3900000123\n";
+    WriteTextFile(dir.File("agent.manifest"),
+                  head +
+                      "[update]\nurl = http://site\npublisher-key = kit.pub\n"
+                      "spare-key = spare.pub\nspare-key = ossl.pub\nproduct = Example Tool\n"
+                      "key-set = 2\n");
+    ASSERT_EQ(Pack({"build", dir.File("agent.manifest"), dir.File("agent.exe")}).exitStatus, 0);
+    const std::string spares = PinnedKeyText(PublicKeyOf(dir.File("spare.pub"))) + "," +
+                               PinnedKeyText(PublicKeyOf(dir.File("ossl.pub")));
+    const ProcessResult listed = Pack({"list", dir.File("agent.exe")});
+    EXPECT_NE(listed.out.find("\nSpareKeys=" + spares + "\nProduct=Example Tool\nKeySet=2\n"),
+              std::string::npos)
+        << listed.out;
+
+    // A web stub made for that package refuses older ones.
+    WriteTextFile(dir.File("web.manifest"),
+                  "[package]\nstub = stub.exe\nweb-install = yes\n[web]\nurl = http://p\n"
+                  "file = agent.exe\npublisher-key = kit.pub\nspare-key = spare.pub\n"
+                  "made-for = agent.exe\n");
+    ASSERT_EQ(Pack({"build", dir.File("web.manifest"), dir.File("web.exe")}).exitStatus, 0);
+    const ProcessResult web = Pack({"list", dir.File("web.exe")});
+    EXPECT_NE(web.out.find("\nWebSpareKeys=" + PinnedKeyText(PublicKeyOf(dir.File("spare.pub"))) +
+                           "\nWebMinimumBuildStamp=3900000123\n"),
+              std::string::npos)
+        << web.out;
+
+    const struct {
+        const char* lines;
+        const char* error;
+    } mistakes[] = {
+        {"[update]\nspare-key = spare.pub\n",
+         "[update] spare-key and key-set need a publisher-key"},
+        {"[update]\npublisher-key = kit.pub\nspare-key = kit.pub\n",
+         "a spare-key repeats a key already pinned"},
+        {"[web]\nmade-for = stub.exe\n", "cannot read the package"},
+        {"[update]\nkey-set = 0\n", "bad value for key-set: 0"},
+    };
+    for (const auto& m : mistakes) {
+        WriteTextFile(dir.File("bad.manifest"), head + m.lines);
+        const ProcessResult refused =
+            Pack({"build", dir.File("bad.manifest"), dir.File("bad.exe")});
+        EXPECT_EQ(refused.exitStatus, 1) << m.lines;
+        EXPECT_NE(refused.err.find(m.error), std::string::npos) << refused.err;
+    }
+}
+
+// What publish writes is what a pinned agent takes: fresh, for its product, signed so that
+// openssl verifies it, a higher serial each time, the next key set only when signed by one of
+// its keys, the rollout and the package's digest.
+TEST_F(SigningInterop, PublishWritesTheKeysAgentsCheckAndSignsTheFile) {
+    ASSERT_EQ(Pack({"keygen", dir.File("spare.pem"), dir.File("spare.pub")}).exitStatus, 0);
+    const std::string info = dir.File("Tool.info");
+    WriteTextFile(info, "[NewSetup]\r\nVersionNew=121\r\nNameOfUpdateFile=update.exe\r\n");
+    ProcessResult published =
+        Pack({"publish", dir.File("kit.pem"), info, "--product", "Example", "--expires",
+              "2030-01-01T00:00:00Z", "--package", dir.File("update.exe")});
+    ASSERT_EQ(published.exitStatus, 0) << published.err;
+    EXPECT_EQ(published.out,
+              info + ": Serial=1 Expires=2030-01-01T00:00:00Z Product=Example\n" + info + ".sig\n");
+    EXPECT_EQ(OpensslVerify(dir.File("kit.pub"), info, info + ".sig").out, "Verified OK\n");
+    const ProcessResult digest = Openssl({"dgst", "-sha256", "-r", dir.File("update.exe")});
+    EXPECT_EQ(
+        ReadTextFile(info),
+        "[NewSetup]\r\nVersionNew=121\r\nNameOfUpdateFile=update.exe\r\nSizeOfUpdateFile=300000"
+        "\r\nSHA256OfUpdateFile=" +
+            digest.out.substr(0, 64) +
+            "\r\n[Channel]\r\nSerial=1\r\nExpires=2030-01-01T00:00:00Z\r\nProduct=Example\r\n");
+
+    // An agent pinning the key and the product takes it, and its serial.
+    const auto judge = [&](const std::vector<EcPoint>& keys, const ChannelState& state) {
+        const std::string text = ReadTextFile(info);
+        const std::string signature = ReadTextFile(info + ".sig");
+        PackagePins pins;
+        pins.keys = {1, keys};
+        pins.product = "Example";
+        return JudgePublication(
+            {text, &signature, pins, state, static_cast<int64_t>(std::time(nullptr))});
+    };
+    const EcPoint kit = PublicKeyOf(dir.File("kit.pub")),
+                  spare = PublicKeyOf(dir.File("spare.pub"));
+    PublicationVerdict verdict = judge({kit, spare}, {});
+    EXPECT_EQ(verdict.refusal, Refusal::kNone);
+    EXPECT_EQ(verdict.state.highestSerial, 1u);
+
+    // The next publication: a serial above the last, the product kept; a rollout, then a halt.
+    published = Pack({"publish", dir.File("kit.pem"), info, "--expires-in", "10", "--rollout", "7",
+                      "--start", "2029-05-30T00:00:00Z"});
+    ASSERT_EQ(published.exitStatus, 0) << published.err;
+    EXPECT_NE(published.out.find("Serial=2 "), std::string::npos) << published.out;
+    EXPECT_NE(
+        published.out.find(": Rollout Days=7 Start=2029-05-30T00:00:00Z Critical=0 Halted=0\n"),
+        std::string::npos)
+        << published.out;
+    const ChannelKeys second = ReadChannelKeys(ReadTextFile(info));
+    EXPECT_EQ(second.product, "Example");
+    const int64_t inTenDays = static_cast<int64_t>(std::time(nullptr)) + 10 * 86400;
+    EXPECT_NEAR(static_cast<double>(second.expires), static_cast<double>(inTenDays), 120.0);
+    ASSERT_EQ(Pack({"publish", dir.File("kit.pem"), info, "--halt", "1"}).exitStatus, 0);
+    RolloutKeys rollout = ReadRolloutKeys(ReadTextFile(info));
+    EXPECT_TRUE(rollout.halted);
+    EXPECT_EQ(rollout.days, 7u);
+    ASSERT_EQ(
+        Pack({"publish", dir.File("kit.pem"), info, "--halt", "0", "--critical", "1"}).exitStatus,
+        0);
+    rollout = ReadRolloutKeys(ReadTextFile(info));
+    EXPECT_FALSE(rollout.halted);
+    EXPECT_TRUE(rollout.critical);
+    EXPECT_EQ(ReadTextFile(info).find("Halted"), std::string::npos);
+
+    // The lost-key drill: kit.pem is lost, the spare announces set 2 of itself and a new spare.
+    ASSERT_EQ(Pack({"keygen", dir.File("spare2.pem"), dir.File("spare2.pub")}).exitStatus, 0);
+    const std::string before = ReadTextFile(info);
+    ProcessResult refused = Pack({"publish", dir.File("ossl.pem"), info, "--key",
+                                  dir.File("spare.pub"), "--key", dir.File("spare2.pub")});
+    EXPECT_EQ(refused.exitStatus, 1);
+    EXPECT_NE(refused.err.find("is not one of the keys of set 2"), std::string::npos)
+        << refused.err;
+    EXPECT_EQ(ReadTextFile(info), before);
+    published = Pack({"publish", dir.File("spare.pem"), info, "--key", dir.File("spare.pub"),
+                      "--key", dir.File("spare2.pub")});
+    ASSERT_EQ(published.exitStatus, 0) << published.err;
+    EXPECT_NE(published.out.find(" KeySet=2 (2 keys)\n"), std::string::npos) << published.out;
+    EXPECT_EQ(OpensslVerify(dir.File("spare.pub"), info, info + ".sig").out, "Verified OK\n");
+    ChannelState state;
+    state.highestSerial = 3;
+    verdict = judge({kit, spare}, state);
+    ASSERT_EQ(verdict.refusal, Refusal::kNone);
+    EXPECT_EQ(verdict.state.keys.keys,
+              (std::vector<EcPoint>{spare, PublicKeyOf(dir.File("spare2.pub"))}));
+    EXPECT_EQ(verdict.state.retired, std::vector<EcPoint>{kit});
+    // From then on the lost key cannot publish, not even by the tool.
+    refused = Pack({"publish", dir.File("kit.pem"), info});
+    EXPECT_EQ(refused.exitStatus, 1);
+    EXPECT_NE(refused.err.find("is not one of the keys of set 2"), std::string::npos)
+        << refused.err;
+
+    EXPECT_EQ(Pack({"publish", dir.File("spare.pem"), info, "--key-set", "3"}).exitStatus, 2);
+    refused = Pack(
+        {"publish", dir.File("spare.pem"), info, "--key", dir.File("spare.pub"), "--key-set", "2"});
+    EXPECT_EQ(refused.exitStatus, 1);
+    EXPECT_NE(refused.err.find("key set 2 is not above set 2"), std::string::npos) << refused.err;
+    EXPECT_EQ(Pack({"publish", dir.File("spare.pem"), info, "--rollout"}).exitStatus, 2);
+    EXPECT_EQ(Pack({"publish", dir.File("spare.pem"), info, "--expires", "2030-01-01"}).exitStatus,
+              2);
 }
 
 }  // namespace
