@@ -313,7 +313,8 @@ TEST(StubAgentTest, TestModeUpdateClosesTheRunningProgramAndStartsItAgain) {
     ASSERT_TRUE(CopyFileA(BinProgram("wyvern_window_program.exe").c_str(), app.c_str(), FALSE));
     ProcessStart start;
     start.commandLine = "\"" + app + "\" " + box.Path("closed.txt") + " " + box.Path("up.txt");
-    ASSERT_TRUE(StartProcess(start));
+    const StartedProcess running = StartProcess(start);
+    ASSERT_TRUE(running) << StartFailedText(running.error);
     ASSERT_TRUE(WaitForPath(box.Path("up.txt"), true, 20000));
 
     Environment environment = StubEnvironment(box);
