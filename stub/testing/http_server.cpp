@@ -120,9 +120,9 @@ void TestHttpServer::Answer(uintptr_t socket) {
         SendAll(client, answer.body.data(), answer.body.size());
         return;
     }
-    for (size_t at = 0; at < answer.body.size() && !stopping_; at += 1024) {
-        if (!SendAll(client, answer.body.data() + at,
-                     std::min<size_t>(1024, answer.body.size() - at)))
+    const size_t piece = std::max<size_t>(1, answer.pieceBytes);
+    for (size_t at = 0; at < answer.body.size() && !stopping_; at += piece) {
+        if (!SendAll(client, answer.body.data() + at, std::min(piece, answer.body.size() - at)))
             return;
         Sleep(answer.pauseMs);
     }

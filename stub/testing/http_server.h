@@ -30,6 +30,10 @@ struct HttpRoute {
         pauseMs = milliseconds;
         return *this;
     }
+    HttpRoute& InPiecesOf(size_t bytes) {
+        pieceBytes = bytes;
+        return *this;
+    }
 
     std::string path;  // "/dir/file.bin"
     int status;
@@ -37,7 +41,8 @@ struct HttpRoute {
     bool sendLength = true;
     int64_t announcedLength = -1;  // sent in place of the body's size when not -1
     std::string lastModified;      // a Last-Modified value, if any
-    uint32_t pauseMs = 0;          // between pieces of 1024 bytes
+    uint32_t pauseMs = 0;          // between pieces
+    size_t pieceBytes = 1024;      // of the body, when it pauses
 };
 
 class TestHttpServer {
