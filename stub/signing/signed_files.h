@@ -55,6 +55,10 @@ Refusal CheckSignature(const EcPoint& pinned, const Sha256Digest& digest,
 // The verdict on a digest named in a signed file (hex, either case).
 Refusal CheckDigest(std::string_view expectedHex, const Sha256Digest& actual);
 
+// Whether a web stub pins anything of its package (a key or a digest) that a fetch must meet.
+inline bool PinsWebPackage(std::string_view pinnedKey, std::string_view pinnedDigest) {
+    return !pinnedKey.empty() || !pinnedDigest.empty();
+}
 // A web stub's verdict on a fetched package: a pinned digest must match it and, with a pinned key,
 // its detached signature must hold. `packageKey` is the package's own pinned web key. Nothing
 // pinned: accepted.

@@ -10,8 +10,7 @@
 #include <string>
 
 #include "stub/update/download_plan.h"
-
-enum class ProgressNotice { kStart, kStep, kEnd, kCaption };
+#include "stub/update/progress_notice.h"
 
 // A progress object: each notification goes to the procedure, with the thread's messages pumped
 // before and after.
