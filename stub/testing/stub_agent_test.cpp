@@ -270,7 +270,9 @@ TEST(StubAgentTest, DueProbeDownloadsAndInstallsANewerVersion) {
     EXPECT_EQ(std::count(requests.begin(), requests.end(), "GET /upd/update.exe HTTP/1.1"), 3)
         << "two for the size, one for the package";
     EXPECT_TRUE(WaitForPath(box.Path("agent\\update.exe"), false, 20000));
-    const std::string log = box.Read("agent\\X_ToolAgent.log");
+    // The result line follows the version and the package's deletion: it is waited for too.
+    const std::string log =
+        WaitForText(box, "agent\\X_ToolAgent.log", "PerformAutoUpdate() - END    Result=");
     EXPECT_NE(log.find("GetOkToPerformAU = 6 - OK"), std::string::npos) << log;
     EXPECT_NE(log.find("PerformAutoUpdate() - END    Result=TRUE"), std::string::npos) << log;
     // The agent hands over to its restarted copy by destroying its window.
