@@ -1,5 +1,6 @@
 #include "testing/process_runner.h"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -23,8 +24,10 @@ void CloseIfOpen(int& fd) {
 }  // namespace
 
 ProcessResult RunProcess(const ProcessRequest& request) {
-    int in[2], out[2], err[2];
+    int in[2], out[2], err[2], failed[2];
     if (pipe(in) || pipe(out) || pipe(err)) throw std::runtime_error("pipe failed");
+    // Carries errno from a child that could not start the program; closed by a successful exec.
+    if (pipe2(failed, O_CLOEXEC)) throw std::runtime_error("pipe failed");
 
     std::vector<std::string> envStrings = {"PATH=/usr/bin:/bin", "LC_ALL=C"};
     for (const auto& [key, value] : request.environment) envStrings.push_back(key + "=" + value);
@@ -43,15 +46,32 @@ ProcessResult RunProcess(const ProcessRequest& request) {
         dup2(in[0], 0);
         dup2(out[1], 1);
         dup2(err[1], 2);
-        for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
-        if (!request.workingDirectory.empty() && chdir(request.workingDirectory.c_str()) != 0)
-            _exit(126);
-        execve(argv[0], argv.data(), env.data());
+        for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1], failed[0]}) close(fd);
+        int code = 0;
+        if (!request.workingDirectory.empty() && chdir(request.workingDirectory.c_str()) != 0) {
+            code = errno;
+        } else {
+            execve(argv[0], argv.data(), env.data());
+            code = errno;
+        }
+        (void)!write(failed[1], &code, sizeof code);
         _exit(127);
     }
     close(in[0]);
     close(out[1]);
     close(err[1]);
+    close(failed[1]);
+    int startError = 0;
+    const bool startFailed = read(failed[0], &startError, sizeof startError) == sizeof startError;
+    close(failed[0]);
+    if (startFailed) {
+        for (int fd : {in[1], out[0], err[0]}) close(fd);
+        waitpid(pid, nullptr, 0);
+        throw std::runtime_error(
+            "cannot start " + request.program +
+            (request.workingDirectory.empty() ? std::string() : " in " + request.workingDirectory) +
+            ": " + std::strerror(startError));
+    }
 
     // The child may ignore its input: never let a closed pipe end the test.
     signal(SIGPIPE, SIG_IGN);

@@ -3,6 +3,19 @@
 // values of its message boxes.
 #pragma once
 
+#include <cstdint>
+
+// A window handle of the system as a number; 0 is none.
+using WindowId = uintptr_t;
+
+// Messages of the system the agent posts: to a program it stops, and to its own window.
+inline constexpr unsigned kWmDestroy = 0x0002;
+inline constexpr unsigned kWmClose = 0x0010;
+inline constexpr unsigned kWmQuit = 0x0012;
+// wParam and lParam of a message posted to a program's main window.
+inline constexpr uintptr_t kMainWindowWParam = 15;
+inline constexpr intptr_t kMainWindowLParam = 255;
+
 // Window messages of the agent's control protocol.
 inline constexpr unsigned kWmShutDown = 1123;
 inline constexpr unsigned kWmLocalMsg = 1124;

@@ -1,12 +1,13 @@
 #include "stub/agent/auto_inform.h"
 
 #include "stub/agent/cycle_download.h"
+#include "stub/agent/cycle_fetch.h"
 #include "stub/package/tg_file_info.h"
 #include "stub/update/inform_file.h"
 
 namespace {
 
-InformDialogSettings DialogSettings(const CycleContext& cycle, const std::string& text) {
+InformDialogSettings DialogSettings(const AgentContext& cycle, const std::string& text) {
     InformDialogSettings settings;
     settings.title = cycle.Text("s34", "New Version");
     settings.buttonCaption = cycle.Text("s35", "Download");
@@ -22,7 +23,7 @@ InformDialogSettings DialogSettings(const CycleContext& cycle, const std::string
 
 }  // namespace
 
-bool PerformAutoInform(const CycleContext& cycle) {
+bool PerformAutoInform(const AgentContext& cycle) {
     AgentHost& host = cycle.host;
     cycle.Log("PerformAutoInform() - START ");
     cycle.Trace(" ==== PerformAutoInform-1 ====");
@@ -38,8 +39,9 @@ bool PerformAutoInform(const CycleContext& cycle) {
         cycle.NotifyPeer(PeerCode::kFileDownload, PeerPhase::kEnd);
         if (shown) {
             cycle.Trace(" ==== PerformAutoInform-3 ====");
-            const InformFile inform = ParseInform(host.ReadFileHead(
-                host.AgentDirectory() + "\\" + std::string(FileNamePart(name)), kMaxInMemoryBytes));
+            const InformFile inform = ParseInform(cycle.ReadFileHead(
+                AgentDirectory(cycle.self) + "\\" + std::string(FileNamePart(name)),
+                kMaxInMemoryBytes));
             shown = host.ShowInform(DialogSettings(cycle, inform.text));
             if (shown)
                 cycle.WriteOriginal("VersionOriginal",

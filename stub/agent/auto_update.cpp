@@ -1,5 +1,6 @@
 #include "stub/agent/auto_update.h"
 
+#include "stub/agent/agent_macros.h"
 #include "stub/agent/cycle_download.h"
 #include "stub/package/tg_file_info.h"
 #include "stub/update/cycle_rules.h"
@@ -8,7 +9,7 @@
 namespace {
 
 // Asks or informs as the information file says; true to go on. An interactive check asks nothing.
-bool Ask(const CycleContext& cycle, bool confirm, bool force, const std::string& text) {
+bool Ask(const AgentContext& cycle, bool confirm, bool force, const std::string& text) {
     if (!confirm || cycle.Interactive()) return true;
     if (force) {
         cycle.Box(BoxKind::kAttention, BoxOwnerCode::kNoClose, text);
@@ -17,15 +18,22 @@ bool Ask(const CycleContext& cycle, bool confirm, bool force, const std::string&
     return cycle.Box(BoxKind::kConfirm, BoxOwnerCode::kCaptionInText, text);
 }
 
-std::string RunningProcess(const CycleContext& cycle) {
+std::string RunningProcess(const AgentContext& cycle) {
     const InstallDirectories directories{cycle.Original("Directories", "TargetDir"),
                                          cycle.Original("Directories", "SharedDir"),
                                          cycle.Original("Directories", "AuxiliaryDir")};
-    return cycle.host.ExpandPathMacros(cycle.Info("NewSetup", "RunningProcess"), directories);
+    return ExpandAgentMacros(cycle, cycle.Info("NewSetup", "RunningProcess"), directories);
+}
+
+// A message to the program's main window, found among its windows by the ownership rules.
+void PostToProgram(const AgentContext& cycle, const std::string& program, unsigned message) {
+    AgentHost& host = cycle.host;
+    if (const WindowId window = host.MainWindowOf(program))
+        host.PostToWindow(window, message, kMainWindowWParam, kMainWindowLParam);
 }
 
 // Stops the program by the information file's method; answers whether it was running.
-bool ShutDown(const CycleContext& cycle, const std::string& program) {
+bool ShutDown(const AgentContext& cycle, const std::string& program) {
     AgentHost& host = cycle.host;
     const bool wasRunning = host.IsRunning(program);
     const std::string method = cycle.Info("NewSetup", "ShutDownMethod");
@@ -39,8 +47,8 @@ bool ShutDown(const CycleContext& cycle, const std::string& program) {
             cycle.Box(BoxKind::kAttention, BoxOwnerCode::kCaptionInText, text);
     }
     cycle.Trace(" ==== PerformAutoUpdate-8 ====");
-    if (how == ShutDownMethod::kClose) host.PostToMainWindow(program, ProgramMessage::kClose);
-    if (how == ShutDownMethod::kQuit) host.PostToMainWindow(program, ProgramMessage::kQuit);
+    if (how == ShutDownMethod::kClose) PostToProgram(cycle, program, kWmClose);
+    if (how == ShutDownMethod::kQuit) PostToProgram(cycle, program, kWmQuit);
     if (how == ShutDownMethod::kTerminate) host.Terminate(program);
     if (how != ShutDownMethod::kDontShutDown && wasRunning) host.WaitUntilEnded(program);
     cycle.Trace(" ==== PerformAutoUpdate-9 ====");
@@ -49,17 +57,18 @@ bool ShutDown(const CycleContext& cycle, const std::string& program) {
 }
 
 // Extracts the package from the opening its check was made on, then lets it go and deletes it.
-bool Install(const CycleContext& cycle, const std::string& packageName,
+bool Install(const AgentContext& cycle, const std::string& packageName,
              std::unique_ptr<FileReader> opened) {
     AgentHost& host = cycle.host;
     const std::string package =
-        host.AgentDirectory() + "\\" + std::string(FileNamePart(packageName));
-    const std::string parameters = "/OriginalInfoFile=\"" + host.InfoFilePath() + "\"";
+        AgentDirectory(cycle.self) + "\\" + std::string(FileNamePart(packageName));
+    const std::string parameters = "/OriginalInfoFile=\"" + InfoFilePath(cycle.self) + "\"";
     cycle.SetState(CycleState::kInstalling);
     cycle.NotifyPeer(PeerCode::kInstall, PeerPhase::kStart);
     cycle.Trace(" ==== PerformAutoUpdate-10 ====");
-    const bool installed =
-        host.ExtractAndRun(*opened, package, parameters, !cycle.Setting(kBackgroundUpdate));
+    const bool installed = host.ExtractAndRun(*opened, package, cycle.self.agentExeName, parameters,
+                                              !cycle.Setting(kBackgroundUpdate));
+    host.RemoveSetupDirectory();
     opened.reset();
     cycle.Trace(" ==== PerformAutoUpdate-11 ====");
     cycle.NotifyPeer(PeerCode::kInstall, PeerPhase::kEnd);
@@ -71,7 +80,7 @@ bool Install(const CycleContext& cycle, const std::string& packageName,
 }
 
 // The report of a finished update and the program's start; only a "No" keeps it stopped.
-void Finish(const CycleContext& cycle, bool installed, bool restart, const std::string& program,
+void Finish(const AgentContext& cycle, bool installed, bool restart, const std::string& program,
             const std::string& programName) {
     const std::string report = WithProgramName(cycle.Text("s16"), programName);
     bool launch = true;
@@ -89,7 +98,7 @@ void Finish(const CycleContext& cycle, bool installed, bool restart, const std::
 
 }  // namespace
 
-bool PerformAutoUpdate(const CycleContext& cycle) {
+bool PerformAutoUpdate(const AgentContext& cycle) {
     AgentHost& host = cycle.host;
     cycle.Log("PerformAutoUpdate() - START");
     cycle.Trace(" ==== PerformAutoUpdate-4 ====");

@@ -2,7 +2,7 @@
 // the program it replaces, the installer engine, the report and the program's restart.
 #pragma once
 
-#include "stub/agent/cycle_context.h"
+#include "stub/agent/agent_context.h"
 
 // True when the installer engine succeeded; then the new version is recorded.
-bool PerformAutoUpdate(const CycleContext& cycle);
+bool PerformAutoUpdate(const AgentContext& cycle);

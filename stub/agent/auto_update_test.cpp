@@ -17,7 +17,7 @@ struct UpdateFixture : CycleFixture {
         OfferUpdate();
         SupplyTexts();
         host.original["Directories/TargetDir"] = "C:\\Prog";
-        host.info["NewSetup/RunningProcess"] = "<TargetDir>\\Gizmo.exe";
+        host.info["NewSetup/RunningProcess"] = "<InstallDir>\\Gizmo.exe";
     }
     // The events from the first that starts with `from` up to the first after it that starts
     // with `to`, both included.
@@ -68,7 +68,8 @@ TEST(AutoUpdate, ClosesInstallsAndRestartsTheProgramWithoutAQuestion) {
                "peer 42 1",
                "trace 77 ==== PerformAutoUpdate-10 ====",
                "engine C:\\Agent\\Update.exe /OriginalInfoFile=\"C:\\Agent\\Product.info\" "
-               "foreground",
+               "foreground (agent Agent.exe)",
+               "remove setup",
                "trace 77 ==== PerformAutoUpdate-11 ====",
                "peer 42 2",
                "write original OriginalSetup/VersionOriginal=121",
@@ -317,7 +318,7 @@ TEST(AutoUpdate, EngineFailureKeepsTheVersionButRestartsTheProgram) {
     EXPECT_FALSE(PerformAutoUpdate(f.cycle));
     EXPECT_EQ("120", f.host.original["OriginalSetup/VersionOriginal"]);
     EXPECT_EQ(Lines({"C:\\Agent\\Update.exe /OriginalInfoFile=\"C:\\Agent\\Product.info\" "
-                     "background"}),
+                     "background (agent Agent.exe)"}),
               f.host.Only("engine "));
     EXPECT_EQ(0u, f.host.files.count("C:\\Agent\\Update.exe"));
     // No report of a failed update.
@@ -329,15 +330,15 @@ TEST(AutoUpdate, EngineFailureKeepsTheVersionButRestartsTheProgram) {
 TEST(AutoUpdate, FailedDownloadSkipsTheInstallation) {
     const struct {
         const char* name;
-        const char* content;  // null: the site fails
+        const char* token;  // of the package on the site; null: the site fails
     } cases[] = {{"site fails", nullptr}, {"token mismatch", "OTHER"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         UpdateFixture f;
         f.Set(kConfirmInstall, 1);
         f.host.running = true;
-        if (c.content)
-            f.host.remote["http://site/up/Update.exe"] = c.content;
+        if (c.token)
+            f.host.remote["http://site/up/Update.exe"] = TokenPackage(c.token);
         else
             f.host.remote.erase("http://site/up/Update.exe");
         EXPECT_FALSE(PerformAutoUpdate(f.cycle));

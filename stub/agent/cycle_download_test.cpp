@@ -92,7 +92,7 @@ TEST(CycleDownload, InformationFileFailures) {
 TEST(CycleDownload, PackageFromTheSiteCarryingTheOwnToken) {
     CycleFixture f;
     f.Set(kConfirmDownload, 1);
-    f.host.remote[kPackageUrl] = "T0KEN";
+    f.host.remote[kPackageUrl] = TokenPackage("T0KEN");
     const Fetch fetch = Download(f, "http://site/up", "Update.exe", CycleFileKind::kUpdatePackage);
     EXPECT_TRUE(fetch.success);
     // Shown while it downloads because the user was asked first.
@@ -102,16 +102,16 @@ TEST(CycleDownload, PackageFromTheSiteCarryingTheOwnToken) {
                      "download http://site/up/Update.exe > C:\\Agent\\Update.exe", "wait 500",
                      "hide", "log Download END:   http://site/up/Update.exe"}),
               f.host.events);
-    EXPECT_EQ("T0KEN", f.host.files[kPackagePath]);
+    EXPECT_EQ(TokenPackage("T0KEN"), f.host.files[kPackagePath]);
 }
 
 TEST(CycleDownload, PackageWithAnotherTokenIsDeletedAndReported) {
     const struct {
         const char* name;
-        const char* content;
+        std::string content;
         const char* error;
     } cases[] = {
-        {"other token", "OTHER", "Bad Secret Token!"},
+        {"other token", TokenPackage("OTHER"), "Bad Secret Token!"},
         {"error page", kErrorPage, k404ForPackage},
     };
     for (const auto& c : cases) {
@@ -139,15 +139,18 @@ TEST(CycleDownload, PackageFromATestDirectoryIsCopiedWithTokenProgress) {
     f.host.original["MsgBox/FontName"] = "Arial";
     f.host.original["MsgBox/FontSize"] = "10";
     f.host.original["MsgBox/CharSet"] = "177";
-    f.host.files["E:\\test\\Update.exe"] = "T0KEN";
+    f.host.files["E:\\test\\Update.exe"] = TokenPackage("T0KEN");
     const Fetch fetch = Download(f, "http://site/up", "Update.exe", CycleFileKind::kUpdatePackage);
     EXPECT_TRUE(fetch.success);
-    EXPECT_EQ(
+    std::vector<std::string> expected =
         Lines({"trace 77 DownloadFileAU: E:\\test\\Update.exe", "log TestMode=TRUE",
                "log Download START: E:\\test\\Update.exe", "show", "status Fetching (Arial 10 177)",
-               "copy E:\\test\\Update.exe > C:\\Agent\\Update.exe", "token progress", "hide",
-               "log Download END:   E:\\test\\Update.exe"}),
-        f.host.events);
+               "copy E:\\test\\Update.exe > C:\\Agent\\Update.exe", "progress start 0 10"});
+    // Ten steps 300 ms apart on the bars, though the file is there at once.
+    for (int i = 0; i < 10; ++i) expected.insert(expected.end(), {"wait 300", "progress step"});
+    expected.insert(expected.end(),
+                    {"progress end", "hide", "log Download END:   E:\\test\\Update.exe"});
+    EXPECT_EQ(expected, f.host.events);
 }
 
 TEST(CycleDownload, LocalFailuresNameTheLocation) {
@@ -157,7 +160,7 @@ TEST(CycleDownload, LocalFailuresNameTheLocation) {
         f.vars.testMode = true;
         f.vars.testSource = source;
         f.Set(kConfirmDownload, 1);
-        f.host.files[source + "\\Update.exe"] = "OTHER";
+        f.host.files[source + "\\Update.exe"] = TokenPackage("OTHER");
         EXPECT_FALSE(
             Download(f, "http://site/up", "Update.exe", CycleFileKind::kUpdatePackage).success);
         EXPECT_EQ((std::vector<std::string>{
@@ -203,8 +206,8 @@ TEST(CycleDownload, NothingFetchedIsReported) {
         f.vars.testMode = c.testMode;
         f.vars.testSource = "E:\\test";
         f.host.connected = false;
-        f.host.remote[kPackageUrl] = "T0KEN";
-        if (c.earlierPackage) f.host.files[kPackagePath] = "T0KEN";
+        f.host.remote[kPackageUrl] = TokenPackage("T0KEN");
+        if (c.earlierPackage) f.host.files[kPackagePath] = TokenPackage("T0KEN");
         if (c.confirmDownload) f.Set(kConfirmDownload, 1);
         const Fetch fetch =
             Download(f, "http://site/up", "Update.exe", CycleFileKind::kUpdatePackage);
@@ -229,7 +232,7 @@ TEST(CycleDownload, InteractiveCheckShowsTheTransferInTheMainWindowOnly) {
     CycleFixture f;
     f.vars.cycleMode = CycleMode::kInteractive;
     f.Set(kConfirmDownload, 1);
-    f.host.remote[kPackageUrl] = "T0KEN";
+    f.host.remote[kPackageUrl] = TokenPackage("T0KEN");
     EXPECT_TRUE(Download(f, "http://site/up", "Update.exe", CycleFileKind::kUpdatePackage).success);
     EXPECT_EQ(std::vector<std::string>{"http://site/up/Update.exe > C:\\Agent\\Update.exe shown"},
               f.host.Only("download "));

@@ -1,17 +1,23 @@
-// The scripted host with the cycle variables and a context over both, and the profile keys of an
-// offer that passes the decision chain.
+// The scripted host with the agent's variables and a context over both (its peer registered and
+// its window made), and the profile keys of an offer that passes the decision chain.
 #pragma once
 
 #include <string>
 #include <vector>
 
-#include "stub/agent/cycle_context.h"
+#include "stub/agent/agent_context.h"
 #include "stub/agent/scripted_agent_host.h"
 
 struct CycleFixture {
+    explicit CycleFixture(AgentIdentity self = ScriptedIdentity())
+        : cycle(host, vars, std::move(self)) {
+        vars.window = ScriptedAgentHost::kAgentWindow;
+        vars.peerWindow = ScriptedAgentHost::kPeerWindow;
+        vars.peerMessage = 1025;
+    }
     ScriptedAgentHost host;
     CycleVariables vars;
-    CycleContext cycle{host, vars};
+    AgentContext cycle;
 
     // Version 121 over the installed 120 with a new stamp, its package of 1000 bytes on the site.
     void OfferUpdate() {
@@ -25,7 +31,7 @@ struct CycleFixture {
         host.info["NewSetup/SizeOfUpdateFile"] = "1000";
         host.info["NewSetup/ProgramName"] = "Gizmo";
         host.remoteSizes["http://site/up/Update.exe"] = 1000;
-        host.remote["http://site/up/Update.exe"] = "T0KEN";
+        host.remote["http://site/up/Update.exe"] = TokenPackage("T0KEN");
     }
     // The texts a package supplies, short enough to read in an expectation.
     void SupplyTexts() {

@@ -6,17 +6,18 @@
 
 namespace {
 
-void JustDownloadInfoFile(const CycleContext& cycle) {
+void JustDownloadInfoFile(const AgentContext& cycle) {
     AgentHost& host = cycle.host;
     host.Trace("-------------- JustDownloadInfoFile ---------------");
     cycle.vars.infoOnlyRequested = false;
     cycle.NotifyPeer(PeerCode::kInfoDownload, PeerPhase::kStart);
     std::string error;
-    DownloadCycleFile(cycle, host.UpdateUrl(), host.InfoFileName(), CycleFileKind::kInfo, &error);
+    DownloadCycleFile(cycle, cycle.self.updateUrl, cycle.self.infoFileName, CycleFileKind::kInfo,
+                      &error);
     cycle.NotifyPeer(PeerCode::kInfoDownload, PeerPhase::kEnd);
 }
 
-void CountAndShoot(const CycleContext& cycle) {
+void CountAndShoot(const AgentContext& cycle) {
     AgentHost& host = cycle.host;
     CycleVariables& vars = cycle.vars;
     host.SetBoxFont(cycle.FontName(), cycle.FontSize(), cycle.Charset());
@@ -50,7 +51,7 @@ void CountAndShoot(const CycleContext& cycle) {
 
 }  // namespace
 
-void CycleTick(const CycleContext& cycle) {
+void CycleTick(const AgentContext& cycle) {
     CycleVariables& vars = cycle.vars;
     if (vars.busy) return;
     vars.busy = true;

@@ -58,7 +58,7 @@ TEST(CycleTick, ProbeIntervals) {
         f.host.original["OriginalSetup/ProbeSecondsInterval"] = c.interval;
         f.host.original["OriginalSetup/ProbeSecondsLast"] =
             std::to_string(SecondsSince1899(f.host.now) - c.sinceLast);
-        f.host.testMode = {c.testMode, "E:\\test"};
+        f.host.SetTestMode(c.testMode, "E:\\test");
         f.vars.cycleRequested = c.requested;
         f.Tick();
         EXPECT_EQ("77 ShotTimeStatus=" + std::to_string(c.status), f.host.Traces()[1]);

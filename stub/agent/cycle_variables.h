@@ -1,5 +1,5 @@
-// The X_ agent's process-wide cycle variables, which the control messages set and the timer ticks
-// read.
+// The X_ agent's variables: the cycle's, which the control messages set and the timer ticks read,
+// the peer the control messages register and the agent's own window.
 #pragma once
 
 #include <cstdint>
@@ -33,5 +33,11 @@ struct CycleVariables {
     bool busy = false;
     bool testMode = false;
     std::string testSource;
+    bool testModeRead = false;
+    int64_t testModeReadAt = 0;  // seconds since 1899-12-30
     uint8_t transient[kTransientCount] = {255, 255, 255, 255, 255, 255, 255, 255};
+
+    WindowId window = 0;  // the agent's main window, once made
+    WindowId peerWindow = 0;
+    unsigned peerMessage = 0;
 };

@@ -5,7 +5,7 @@
 namespace {
 
 // The offered file's size: in the directory when it is there, else over the internet.
-bool OfferedSizeMatches(const CycleContext& cycle) {
+bool OfferedSizeMatches(const AgentContext& cycle) {
     AgentHost& host = cycle.host;
     const bool inform = cycle.InformMode();
     const int64_t expected = inform ? cycle.InfoNumber("AutoInform", "SizeOfInformFile")
@@ -17,7 +17,7 @@ bool OfferedSizeMatches(const CycleContext& cycle) {
     std::string location = base + "\\" + name;
     int64_t actual = -1;
     if (host.IsFile(location)) {
-        actual = host.FileSize(location);
+        actual = cycle.FileSize(location);
     } else if (!cycle.vars.testMode && host.IsConnected(nullptr)) {
         location = base + "/" + name;
         actual = host.RemoteFileSize(location);
@@ -31,7 +31,7 @@ bool OfferedSizeMatches(const CycleContext& cycle) {
 
 }  // namespace
 
-int DecisionChain(const CycleContext& cycle, bool infoDownloaded) {
+int DecisionChain(const AgentContext& cycle, bool infoDownloaded) {
     ChainInputs in;
     in.infoDownloaded = infoDownloaded;
     in.versionOriginal = cycle.OriginalNumber("VersionOriginal");

@@ -2,7 +2,7 @@
 // decision chain over both profile files, with the size of the offered file asked for last.
 #pragma once
 
-#include "stub/agent/cycle_context.h"
+#include "stub/agent/agent_context.h"
 
 // The step the chain reaches (kChainPassed when every test passes), traced and logged.
-int DecisionChain(const CycleContext& cycle, bool infoDownloaded);
+int DecisionChain(const AgentContext& cycle, bool infoDownloaded);

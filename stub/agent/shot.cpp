@@ -13,7 +13,7 @@ namespace {
 constexpr char kDeveloperCode[] = "731";
 
 // An interactive check that found nothing to do says why.
-void TellWhyNot(const CycleContext& cycle, int step, const std::string& error) {
+void TellWhyNot(const AgentContext& cycle, int step, const std::string& error) {
     std::string connectionError;
     const bool connected = cycle.host.IsConnected(&connectionError);
     cycle.Trace(std::string(" TestMode=") + TrueFalseText(cycle.vars.testMode) +
@@ -26,7 +26,7 @@ void TellWhyNot(const CycleContext& cycle, int step, const std::string& error) {
         cycle.Box(BoxKind::kError, BoxOwnerCode::kCaptionInText, error);
     } else {
         std::string text = cycle.Text("s21");
-        if (cycle.host.Environment("DVX") == kDeveloperCode)
+        if (cycle.host.Environment("DVX") == std::optional<std::string>(kDeveloperCode))
             text += "<P><P>(" + std::to_string(step) + " - " + DecisionText(step) + ")   ";
         cycle.Box(BoxKind::kAttention, BoxOwnerCode::kPlain, text);
     }
@@ -34,32 +34,32 @@ void TellWhyNot(const CycleContext& cycle, int step, const std::string& error) {
 
 }  // namespace
 
-bool CheckQuestion(const CycleContext& cycle) {
+bool CheckQuestion(const AgentContext& cycle) {
     cycle.ReadTestMode(true);
-    const std::string source = cycle.vars.testMode ? cycle.vars.testSource : cycle.host.UpdateUrl();
+    const std::string source = cycle.vars.testMode ? cycle.vars.testSource : cycle.self.updateUrl;
     const std::string text =
         CheckQuestionText(cycle.Text("s22"), cycle.Text("s23"), cycle.Text("s24"), source,
                           cycle.vars.testMode, cycle.Original("OriginalSetup", "ProgramName"));
     return cycle.Box(BoxKind::kConfirm, BoxOwnerCode::kPlain, text);
 }
 
-void RestartAgent(const CycleContext& cycle) {
+void RestartAgent(const AgentContext& cycle) {
     AgentHost& host = cycle.host;
     cycle.Log(".. ReStartAutoUpdateExe() - Start");
     if (cycle.vars.stopCode <= 0) {
-        const std::string program = host.AgentDirectory() + "\\" + host.AgentExeName();
+        const std::string program = AgentDirectory(cycle.self) + "\\" + cycle.self.agentExeName;
         const std::string command =
             program + " /_ZZ=99 /WAIT=10 /TRANSIENT=" + TransientText(cycle.vars.transient);
         cycle.Log(".. WinExec - " + command);
         host.StartProgram(program, command, true);
         host.Wait(1000);
         cycle.Log(".. PostMessage(WM_DESTROY)");
-        host.DestroyMainWindow();
+        if (cycle.vars.window) host.PostToWindow(cycle.vars.window, kWmDestroy, 0, 0);
     }
     cycle.Log(".. ReStartAutoUpdateExe() - End");
 }
 
-void Shot(const CycleContext& cycle) {
+void Shot(const AgentContext& cycle) {
     AgentHost& host = cycle.host;
     cycle.Trace(" Fire  " + ReadableTime(host.Now()));
     if (!ChannelSigned(cycle)) cycle.Log("Update channel unsigned: no publisher key is pinned");
@@ -67,7 +67,7 @@ void Shot(const CycleContext& cycle) {
     cycle.SetState(CycleState::kInfoFile);
     cycle.NotifyPeer(PeerCode::kInfoDownload, PeerPhase::kStart);
     std::string error;
-    const bool downloaded = DownloadCycleFile(cycle, host.UpdateUrl(), host.InfoFileName(),
+    const bool downloaded = DownloadCycleFile(cycle, cycle.self.updateUrl, cycle.self.infoFileName,
                                               CycleFileKind::kInfo, &error);
     cycle.NotifyPeer(PeerCode::kInfoDownload, PeerPhase::kEnd);
     const int64_t now = cycle.NowSeconds();

@@ -15,6 +15,11 @@ struct ShotFixture : CycleFixture {
         SupplyTexts();
         host.remote[kInfoUrl] = "[NewSetup]";
     }
+    // Test mode was read a moment ago: only a forced read asks the registry again.
+    void TestModeJustRead() {
+        vars.testModeRead = true;
+        vars.testModeReadAt = SecondsSince1899(host.now);
+    }
     // Information and original files that pass the chain.
     void Passing() {
         OfferUpdate();
@@ -25,6 +30,7 @@ struct ShotFixture : CycleFixture {
 TEST(Shot, ProbeWritesItsTimeAndStopsWhenTheChainDoes) {
     ShotFixture f;
     f.host.original["OriginalSetup/VersionOriginal"] = "0";
+    f.TestModeJustRead();
     Shot(f.cycle);
     EXPECT_EQ(Lines({"77 Fire  12-DEC-2026 10:00:00",
                      "77 DownloadFileAU: http://site/up\\Product.info", "77 GetOkToPerformAU=1"}),
@@ -35,7 +41,8 @@ TEST(Shot, ProbeWritesItsTimeAndStopsWhenTheChainDoes) {
               f.host.Only("write "));
     EXPECT_EQ(Lines({"40 1", "40 2"}), f.host.Only("peer "));
     EXPECT_EQ(CycleState::kInfoFile, f.vars.cycleState);
-    EXPECT_EQ(1, f.host.forcedTestModeReads);
+    // A forced read of the three test-mode values.
+    EXPECT_EQ(3, f.host.registryReads);
     // Not an interactive check: nobody is told.
     EXPECT_TRUE(f.host.Only("box ").empty());
     EXPECT_TRUE(f.host.Only("hide").empty());
@@ -137,7 +144,7 @@ TEST(Shot, InteractiveCheckTellsWhyThereIsNoUpdate) {
         f.host.remote[kInfoUrl] = "[NewSetup]\r\nVersionNew=120\r\n";
         f.host.info["NewSetup/VersionNew"] = "120";
         f.vars.cycleMode = CycleMode::kInteractive;
-        f.host.testMode = {c.testMode, "E:\\test"};
+        f.host.SetTestMode(c.testMode, "E:\\test");
         f.host.connected = c.connected;
         f.host.connectionError = c.connectionError;
         if (c.siteError) f.host.downloadErrors[kInfoUrl] = c.siteError;
@@ -176,13 +183,14 @@ TEST(Shot, CheckQuestionLeavesTheInternetHintOutForLocalSources) {
         SCOPED_TRACE(c.name);
         for (const bool yes : {true, false}) {
             ShotFixture f;
-            f.host.testMode = {c.testMode, "E:\\test"};
+            f.host.SetTestMode(c.testMode, "E:\\test");
+            f.TestModeJustRead();
             f.host.answers = {yes};
             EXPECT_EQ(yes, CheckQuestion(f.cycle));
             EXPECT_EQ(std::vector<std::string>{std::string("confirm 1 ") + c.text},
                       f.host.Only("box "));
             EXPECT_EQ("Confirm", f.host.boxes[0].caption);
-            EXPECT_EQ(1, f.host.forcedTestModeReads);
+            EXPECT_EQ(3, f.host.registryReads);
         }
     }
 }

@@ -6,11 +6,11 @@
 namespace {
 
 // The signature beside the file; none when it is missing or the site answers with an error.
-bool FetchSignature(const CycleContext& cycle, const std::string& location, std::string* bytes) {
+bool FetchSignature(const AgentContext& cycle, const std::string& location, std::string* bytes) {
     AgentHost& host = cycle.host;
     const std::string path = location + kSignatureSuffix;
     if (host.IsFile(path)) {
-        *bytes = host.ReadFileHead(path, kMaxSignatureBytes + 1);
+        *bytes = cycle.ReadFileHead(path, kMaxSignatureBytes + 1);
         return true;
     }
     if (IsLocalLocation(location) || cycle.vars.testMode || !host.IsConnected(nullptr))
@@ -23,29 +23,29 @@ bool FetchSignature(const CycleContext& cycle, const std::string& location, std:
 
 }  // namespace
 
-bool ChannelSigned(const CycleContext& cycle) {
-    return !cycle.host.PublisherKey().empty();
+bool ChannelSigned(const AgentContext& cycle) {
+    return !cycle.self.publisherKey.empty();
 }
 
-Refusal CheckInfoSignature(const CycleContext& cycle, const std::string& location,
+Refusal CheckInfoSignature(const AgentContext& cycle, const std::string& location,
                            const std::string& content) {
     EcPoint pinned{};
     Sha256Digest digest{};
     std::string signature;
     const bool found = FetchSignature(cycle, location, &signature);
     // A pinned text that is no key verifies nothing.
-    if (!ParsePinnedKey(cycle.host.PublisherKey(), &pinned)) return Refusal::kWrongKey;
+    if (!ParsePinnedKey(cycle.self.publisherKey, &pinned)) return Refusal::kWrongKey;
     if (!DigestOf(content, &digest)) return Refusal::kBadSignature;
     return CheckSignature(pinned, digest, found ? &signature : nullptr, {});
 }
 
-Refusal CheckOfferedVersion(const CycleContext& cycle) {
+Refusal CheckOfferedVersion(const AgentContext& cycle) {
     return cycle.InfoNumber("NewSetup", "VersionNew") < cycle.OriginalNumber("VersionOriginal")
                ? Refusal::kOlderVersion
                : Refusal::kNone;
 }
 
-Refusal CheckAnnouncedDigest(const CycleContext& cycle, FileReader* file, CycleFileKind kind) {
+Refusal CheckAnnouncedDigest(const AgentContext& cycle, FileReader* file, CycleFileKind kind) {
     const std::string expected = kind == CycleFileKind::kUpdatePackage
                                      ? cycle.Info("NewSetup", kUpdateDigestKey)
                                      : cycle.Info("AutoInform", kInformDigestKey);
@@ -54,7 +54,7 @@ Refusal CheckAnnouncedDigest(const CycleContext& cycle, FileReader* file, CycleF
     return CheckDigest(expected, digest);
 }
 
-std::string Refuse(const CycleContext& cycle, const std::string& file, Refusal refusal) {
+std::string Refuse(const AgentContext& cycle, const std::string& file, Refusal refusal) {
     cycle.Log(RefusalLogLine(file, refusal));
     const LanguageText reason = RefusalText(refusal);
     return RefusalBoxText(cycle.Text(kRefusedText.key, kRefusedText.fallback), file,

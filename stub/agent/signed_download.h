@@ -5,22 +5,22 @@
 
 #include <string>
 
-#include "stub/agent/cycle_context.h"
+#include "stub/agent/agent_context.h"
 #include "stub/signing/signed_files.h"
 
 // The information file's keys that name the announced files' SHA-256 (hex).
 inline constexpr char kUpdateDigestKey[] = "SHA256OfUpdateFile";
 inline constexpr char kInformDigestKey[] = "SHA256OfInformFile";
 
-bool ChannelSigned(const CycleContext& cycle);
+bool ChannelSigned(const AgentContext& cycle);
 // The detached signature of the information file's `content`, fetched from `location` + ".sig"
 // (the same directory or site the file came from).
-Refusal CheckInfoSignature(const CycleContext& cycle, const std::string& location,
+Refusal CheckInfoSignature(const AgentContext& cycle, const std::string& location,
                            const std::string& content);
 // An offer older than the installed version is a replayed information file.
-Refusal CheckOfferedVersion(const CycleContext& cycle);
+Refusal CheckOfferedVersion(const AgentContext& cycle);
 // An opened package or inform file (null: unreadable) against the digest the signed information
 // file names.
-Refusal CheckAnnouncedDigest(const CycleContext& cycle, FileReader* file, CycleFileKind kind);
+Refusal CheckAnnouncedDigest(const AgentContext& cycle, FileReader* file, CycleFileKind kind);
 // Logs the refusal of `file` and answers the text the user is shown.
-std::string Refuse(const CycleContext& cycle, const std::string& file, Refusal refusal);
+std::string Refuse(const AgentContext& cycle, const std::string& file, Refusal refusal);

@@ -48,16 +48,23 @@ const EcKeyPair& Publisher() {
     return key;
 }
 
+// The scripted agent with `key` pinned; none when empty.
+AgentIdentity Pinning(const std::string& key) {
+    AgentIdentity self = ScriptedIdentity();
+    self.publisherKey = key;
+    return self;
+}
+
 // An offer the chain passes, its information file signed with the pinned key.
 struct SignedSite : CycleFixture {
-    std::string package = "T0KEN#new build";
+    std::string package = TokenPackage("T0KEN", "new build");
     std::string infoFile = "[NewSetup]\r\nVersionNew=121\r\nSHA256OfUpdateFile=...\r\n";
 
-    SignedSite() {
+    explicit SignedSite(const std::string& key = PinnedKeyText(Publisher().q))
+        : CycleFixture(Pinning(key)) {
         SupplyTexts();
         OfferUpdate();
         Set(kInformFinish, 0);
-        host.publisherKey = PinnedKeyText(Publisher().q);
         host.remote[kPackageUrl] = package;
         host.info["NewSetup/SHA256OfUpdateFile"] = Hex(package);
         host.remote[kInfoUrl] = infoFile;
@@ -102,8 +109,7 @@ TEST(SignedDownload, ASignedOfferInstallsAndAnUnsignedAgentSaysItsChannelIsUnsig
         EXPECT_EQ(line.find("unsigned"), std::string::npos) << line;
 
     // No key: no signature is asked for, nothing is checked, and each shot says so once.
-    SignedSite plain;
-    plain.host.publisherKey.clear();
+    SignedSite plain("");
     plain.host.remote.erase(kSignatureUrl);
     plain.host.info.erase("NewSetup/SHA256OfUpdateFile");
     Shot(plain.cycle);
@@ -156,8 +162,6 @@ TEST(SignedDownload, AHostileInformationFileIsRefusedBeforeAnyOfItsValuesIsUsed)
              s.host.remote[kSignatureUrl] = "<html><head><title>404</title></head></html>";
          },
          "no signature"},
-        {"a pinned key that is no key", [](SignedSite& s) { s.host.publisherKey = "AAAA"; },
-         "wrong key"},
         {"an older offer, validly signed",
          [](SignedSite& s) { s.host.info["NewSetup/VersionNew"] = "119"; }, "older version"},
     };
@@ -181,6 +185,14 @@ TEST(SignedDownload, AHostileInformationFileIsRefusedBeforeAnyOfItsValuesIsUsed)
         EXPECT_EQ(0u, s.host.boxes.back().text.find("<b>UPDATE REFUSED</b>"));
         EXPECT_NE(s.host.boxes.back().text.find("Product.info<p><p>"), std::string::npos);
     }
+
+    // A pinned text that is no key verifies nothing.
+    SignedSite noKey("AAAA");
+    noKey.vars.cycleMode = CycleMode::kInteractive;
+    Shot(noKey.cycle);
+    EXPECT_EQ(Lines({"REFUSED: Product.info - wrong key"}), noKey.Refusals());
+    EXPECT_EQ(0u, noKey.host.files.count(kInfoPath));
+    EXPECT_FALSE(noKey.Installed());
 }
 
 TEST(SignedDownload, AnnouncedFilesMustBeTheOnesTheSignedFileNames) {
@@ -202,10 +214,12 @@ TEST(SignedDownload, AnnouncedFilesMustBeTheOnesTheSignedFileNames) {
          },
          "Update.exe", kPackagePath},
         {"an older signed package replayed under the newer information file",
-         [](SignedSite& s) { s.host.remote[kPackageUrl] = "T0KEN#old build"; }, "Update.exe",
-         kPackagePath},
+         [](SignedSite& s) { s.host.remote[kPackageUrl] = TokenPackage("T0KEN", "old build"); },
+         "Update.exe", kPackagePath},
         {"an information file whose digest is not the package's",
-         [](SignedSite& s) { s.host.info["NewSetup/SHA256OfUpdateFile"] = Hex("T0KEN#other"); },
+         [](SignedSite& s) {
+             s.host.info["NewSetup/SHA256OfUpdateFile"] = Hex(TokenPackage("T0KEN", "other"));
+         },
          "Update.exe", kPackagePath},
         {"an information file that names no digest",
          [](SignedSite& s) { s.host.info.erase("NewSetup/SHA256OfUpdateFile"); }, "Update.exe",
@@ -240,7 +254,7 @@ TEST(SignedDownload, AnnouncedFilesMustBeTheOnesTheSignedFileNames) {
     SignedSite german;
     german.host.original["AutoUpdate/s40"] = "<b>ABGELEHNT</b><p>";
     german.host.original["AutoUpdate/s44"] = "Falsche Datei.";
-    german.host.remote[kPackageUrl] = "T0KEN#evil";
+    german.host.remote[kPackageUrl] = TokenPackage("T0KEN", "evil");
     Shot(german.cycle);
     ASSERT_EQ(1u, german.host.boxes.size());
     EXPECT_EQ("<b>ABGELEHNT</b><p>Update.exe<p><p>Falsche Datei.", german.host.boxes[0].text);
@@ -282,8 +296,7 @@ TEST(SignedDownload, NoByteOfAnUnverifiedInformationFileReachesItsPath) {
         EXPECT_EQ("GetOkToPerformAU = 0 - Error downloading .INFO file", s.host.Logs().back());
     }
     // Without a pinned key the file is replaced by whatever came, as it always was.
-    SignedSite plain;
-    plain.host.publisherKey.clear();
+    SignedSite plain("");
     plain.host.remote[kInfoUrl] = "<html><head><title>404</title></head></html>";
     Shot(plain.cycle);
     EXPECT_EQ(Lines({" (44 bytes)"}), plain.host.Only(std::string("file ") + kInfoPath));
@@ -297,14 +310,16 @@ TEST(SignedDownload, ATruncatedPackageIsAFailedDownloadThatLeavesNothing) {
         SCOPED_TRACE(confirm ? "download confirmed" : "silent");
         SignedSite s;
         if (confirm) s.Set(kConfirmDownload, 1);
-        s.host.announced[kPackageUrl] = static_cast<uint32_t>(s.package.size() + 1000);
+        const uint32_t size = static_cast<uint32_t>(s.package.size());
+        s.host.announced[kPackageUrl] = size + 1000;
         Shot(s.cycle);
         EXPECT_FALSE(s.Installed());
         const std::vector<std::string> logs = s.host.Logs();
-        const std::string error = "Update.exe --- Error downloading file (15 of 1015 bytes)";
+        const std::string error = "Update.exe --- Error downloading file (" + std::to_string(size) +
+                                  " of " + std::to_string(size + 1000) + " bytes)";
         EXPECT_EQ(1, std::count(logs.begin(), logs.end(), "ERROR: " + error));
         for (const std::string& file :
-             {std::string(kPackagePath), PartialFileName(kPackagePath, 1015, 0)})
+             {std::string(kPackagePath), PartialFileName(kPackagePath, size + 1000, 0)})
             EXPECT_EQ(0u, s.host.files.count(file)) << file;
         for (const AgentBox& box : s.host.boxes)
             EXPECT_EQ(box.text.find("Bad Secret Token!"), std::string::npos) << box.text;
@@ -323,11 +338,13 @@ TEST(SignedDownload, ATruncatedPackageIsAFailedDownloadThatLeavesNothing) {
 TEST(SignedDownload, ThePackageRunsFromTheOpeningItWasCheckedOn) {
     SignedSite s;
     s.Set(kConfirmInstall, 1);
-    s.host.onBox = [&](const AgentBox&) { s.host.files[kPackagePath] = "T0KEN#swapped"; };
+    s.host.onBox = [&](const AgentBox&) {
+        s.host.files[kPackagePath] = TokenPackage("T0KEN", "swapped");
+    };
     Shot(s.cycle);
     ASSERT_TRUE(s.Installed());
     EXPECT_EQ(Lines({kPackagePath}), s.host.held);
-    EXPECT_EQ(Lines({"T0KEN#new build"}), s.host.installed);
+    EXPECT_EQ(std::vector<std::string>{s.package}, s.host.installed);
     EXPECT_TRUE(s.host.heldViolations.empty());
     EXPECT_EQ(0u, s.host.files.count(kPackagePath));
 }

@@ -54,6 +54,10 @@ std::string SwitchValue(std::string_view parameters, std::string_view key) {
     return std::string(TrimBlanks(value));
 }
 
+bool HiddenRun(std::string_view parameters, bool packageRunsHidden) {
+    return HasSwitch(parameters, "/hide") || packageRunsHidden;
+}
+
 int64_t SwitchNumber(std::string_view parameters, std::string_view key, int64_t fallback) {
     const std::string text = SwitchValue(parameters, key);
     std::string_view digits = text;

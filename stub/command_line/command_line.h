@@ -22,3 +22,5 @@ bool HasSwitch(std::string_view parameters, std::string_view key);
 std::string SwitchValue(std::string_view parameters, std::string_view key);
 // 64-bit integer value, `fallback` when absent or not numeric.
 int64_t SwitchNumber(std::string_view parameters, std::string_view key, int64_t fallback);
+// A run without windows: "/hide" given, or the package's RunHidden.
+bool HiddenRun(std::string_view parameters, bool packageRunsHidden);

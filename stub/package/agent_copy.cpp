@@ -64,7 +64,8 @@ std::string WebAgentCopy(std::string image) {
         Clear(ClearedFields(reader, image.size(), false), 0,
               reinterpret_cast<uint8_t*>(image.data()), image.size());
     }
-    // IsAgent is the byte before the trailer's closing length.
-    if (image.size() > 5) image[image.size() - 5] = 1;
+    // The copy ends with its trailer, whose IsAgent byte lies this far from the end.
+    constexpr size_t kIsAgentFromEnd = kTrailerSize - TrailerOffsetOf(&PackageTrailer::isAgent);
+    if (image.size() > kIsAgentFromEnd) image[image.size() - kIsAgentFromEnd] = 1;
     return image;
 }

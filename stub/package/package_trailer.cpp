@@ -7,21 +7,13 @@
 std::array<uint8_t, kTrailerSize> SerializeTrailer(const PackageTrailer& t) {
     std::array<uint8_t, kTrailerSize> bytes{};
     ByteWriter w(bytes.data(), bytes.size());
-    w.U8(0, t.formatTag);
-    w.U8(1, t.headerBlockCount);
-    w.U32(4, t.packageStart);
-    w.U32(8, t.filesCount);
-    w.U32(12, t.magic);
-    w.U32(16, t.checksum);
-    w.U64(20, t.buildStamp);
-    for (size_t i = 0; i < kSpaceNeededCount; ++i) w.U32(28 + 4 * i, t.spaceNeeded[i]);
-    w.U8(64, t.reserved64);
-    w.U8(65, t.flags);
-    w.U8(66, t.webInstall);
-    w.U8(67, t.confirmDownload);
-    w.U8(68, t.makeAgentCopy);
-    w.U8(69, t.isAgent);
-    w.U32(70, t.trailerLength);
+    for (const TrailerField& f : kTrailerFields) {
+        if (f.u8) w.U8(f.offset, t.*f.u8);
+        if (f.u32) w.U32(f.offset, t.*f.u32);
+        if (f.u64) w.U64(f.offset, t.*f.u64);
+    }
+    for (size_t i = 0; i < kSpaceNeededCount; ++i)
+        w.U32(kSpaceNeededOffset + 4 * i, t.spaceNeeded[i]);
     return bytes;
 }
 
@@ -30,22 +22,22 @@ PackageTrailer ParseTrailer(const uint8_t* bytes, size_t size) {
     std::copy_n(bytes, std::min<size_t>(size, kTrailerSize), full.begin());
     ByteReader r(full.data(), full.size());
     PackageTrailer t;
-    t.formatTag = r.U8(0);
-    t.headerBlockCount = r.U8(1);
-    t.packageStart = r.U32(4);
-    t.filesCount = r.U32(8);
-    t.magic = r.U32(12);
-    t.checksum = r.U32(16);
-    t.buildStamp = r.U64(20);
-    for (size_t i = 0; i < kSpaceNeededCount; ++i) t.spaceNeeded[i] = r.U32(28 + 4 * i);
-    t.reserved64 = r.U8(64);
-    t.flags = r.U8(65);
-    t.webInstall = r.U8(66);
-    t.confirmDownload = r.U8(67);
-    t.makeAgentCopy = r.U8(68);
-    t.isAgent = r.U8(69);
-    t.trailerLength = r.U32(70);
+    for (const TrailerField& f : kTrailerFields) {
+        if (f.u8) t.*f.u8 = r.U8(f.offset);
+        if (f.u32) t.*f.u32 = r.U32(f.offset);
+        if (f.u64) t.*f.u64 = r.U64(f.offset);
+    }
+    for (size_t i = 0; i < kSpaceNeededCount; ++i)
+        t.spaceNeeded[i] = r.U32(kSpaceNeededOffset + 4 * i);
     return t;
+}
+
+std::array<uint8_t, 8> TrailerEndBytes(uint64_t trailerEnd) {
+    std::array<uint8_t, 8> bytes{};
+    ByteWriter w(bytes.data(), bytes.size());
+    w.U32(0, static_cast<uint32_t>(trailerEnd >> 32));
+    w.U32(4, static_cast<uint32_t>(trailerEnd));
+    return bytes;
 }
 
 bool IsExecutable(FileReader& file) {

@@ -48,10 +48,51 @@ struct PackageTrailer {
     bool Flag(TrailerFlag flag) const { return (flags & flag) != 0; }
 };
 
+// Where each field lies in the 74 bytes, little-endian: the one table that the builder writes
+// and the stub reads.
+struct TrailerField {
+    constexpr TrailerField(uint32_t at, uint8_t PackageTrailer::*field)
+        : offset(at), width(1), u8(field) {}
+    constexpr TrailerField(uint32_t at, uint32_t PackageTrailer::*field)
+        : offset(at), width(4), u32(field) {}
+    constexpr TrailerField(uint32_t at, uint64_t PackageTrailer::*field)
+        : offset(at), width(8), u64(field) {}
+    uint32_t offset;
+    uint32_t width;
+    uint8_t PackageTrailer::*u8 = nullptr;
+    uint32_t PackageTrailer::*u32 = nullptr;
+    uint64_t PackageTrailer::*u64 = nullptr;
+};
+inline constexpr TrailerField kTrailerFields[] = {
+    {0, &PackageTrailer::formatTag},        {1, &PackageTrailer::headerBlockCount},
+    {4, &PackageTrailer::packageStart},     {8, &PackageTrailer::filesCount},
+    {12, &PackageTrailer::magic},           {16, &PackageTrailer::checksum},
+    {20, &PackageTrailer::buildStamp},      {64, &PackageTrailer::reserved64},
+    {65, &PackageTrailer::flags},           {66, &PackageTrailer::webInstall},
+    {67, &PackageTrailer::confirmDownload}, {68, &PackageTrailer::makeAgentCopy},
+    {69, &PackageTrailer::isAgent},         {70, &PackageTrailer::trailerLength},
+};
+// SpaceNeeded: kSpaceNeededCount u32 elements from here.
+inline constexpr uint32_t kSpaceNeededOffset = 28;
+
+// The offset of a field, for writers that patch one in place.
+constexpr uint32_t TrailerOffsetOf(uint8_t PackageTrailer::*field) {
+    for (const TrailerField& f : kTrailerFields)
+        if (f.u8 == field) return f.offset;
+    return kTrailerSize;
+}
+constexpr uint32_t TrailerOffsetOf(uint32_t PackageTrailer::*field) {
+    for (const TrailerField& f : kTrailerFields)
+        if (f.u32 == field) return f.offset;
+    return kTrailerSize;
+}
+
 // The 74 bytes of a trailer; a shorter (older) trailer is the prefix of these.
 std::array<uint8_t, kTrailerSize> SerializeTrailer(const PackageTrailer& trailer);
 // Decodes `size` bytes (at most 74); fields beyond them stay zero.
 PackageTrailer ParseTrailer(const uint8_t* bytes, size_t size);
+// The eight bytes an executable keeps at kTrailerEndHighOffset: the high half, then the low.
+std::array<uint8_t, 8> TrailerEndBytes(uint64_t trailerEnd);
 
 // True for an 'MZ' file whose own header starts with 'PE' at offset 256.
 bool IsExecutable(FileReader& file);

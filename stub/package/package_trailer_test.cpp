@@ -43,6 +43,35 @@ TEST(PackageTrailer, FullTrailerAtTheEndOfAPlainFile) {
     EXPECT_EQ(bytes.substr(70, 4), U32(74));
 }
 
+// The field table against the format's own layout, written here byte by byte.
+TEST(PackageTrailer, FieldsLieWhereTheFormatPutsThem) {
+    std::string bytes(kTrailerSize, '\0');
+    ByteWriter w(bytes.data(), bytes.size());
+    w.U8(0, 1);
+    w.U8(1, 3);
+    w.U32(4, 1024);
+    w.U32(8, 7);
+    w.U32(12, kPackageMagic);
+    w.U32(16, 0x01020304);
+    w.U64(20, 0x0000000123456789);
+    for (size_t i = 0; i < kSpaceNeededCount; ++i) w.U32(28 + 4 * i, 1000 + uint32_t(i));
+    w.U8(64, 0);
+    w.U8(65, kMoreDisks | kAgentLog);
+    w.U8(66, 1);
+    w.U8(67, 2);
+    w.U8(68, 3);
+    w.U8(69, 4);
+    w.U32(70, kTrailerSize);
+    EXPECT_EQ(testpkg::TrailerBytes(Sample()), bytes);
+    EXPECT_EQ(testpkg::TrailerBytes(
+                  ParseTrailer(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size())),
+              bytes);
+    EXPECT_EQ(16u, TrailerOffsetOf(&PackageTrailer::checksum));
+    EXPECT_EQ(69u, TrailerOffsetOf(&PackageTrailer::isAgent));
+    const auto end = TrailerEndBytes(0x0000000200000010);
+    EXPECT_EQ(std::string("\x02\0\0\0\x10\0\0\0", 8), std::string(end.begin(), end.end()));
+}
+
 TEST(PackageTrailer, SignedStubFindsItsTrailerThroughTrailerEndOffset) {
     std::string stub = testpkg::StubImage(2048);
     const PackageTrailer t = Sample();

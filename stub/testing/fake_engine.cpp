@@ -88,7 +88,10 @@ int main(int argc, char** argv) {
     GetStartupInfoA(&startup);
     const std::string record = Setting("WYVERN_ENGINE_RECORD");
     if (!record.empty()) {
-        if (FILE* f = std::fopen(record.c_str(), "wb")) {
+        // Written under another name and renamed into place: a test that waits for the record
+        // to exist must never read it half written.
+        const std::string partial = record + ".partial";
+        if (FILE* f = std::fopen(partial.c_str(), "wb")) {
             std::fprintf(f, "CommandLine=%s\nDirectory=%s\nShowWindow=%d\nAtomFound=%d\n",
                          commandLine.c_str(), directory.c_str(),
                          (startup.dwFlags & STARTF_USESHOWWINDOW) ? startup.wShowWindow : -1,
@@ -97,6 +100,7 @@ int main(int argc, char** argv) {
             for (const char* p = block; *p; p += std::strlen(p) + 1) std::fprintf(f, "Env=%s\n", p);
             FreeEnvironmentStringsA(block);
             std::fclose(f);
+            MoveFileExA(partial.c_str(), record.c_str(), MOVEFILE_REPLACE_EXISTING);
         }
     }
     const std::string copyTo = Setting("WYVERN_ENGINE_COPY_TO");

@@ -270,7 +270,9 @@ TEST(StubAgentTest, DueProbeDownloadsAndInstallsANewerVersion) {
     EXPECT_EQ(std::count(requests.begin(), requests.end(), "GET /upd/update.exe HTTP/1.1"), 3)
         << "two for the size, one for the package";
     EXPECT_TRUE(WaitForPath(box.Path("agent\\update.exe"), false, 20000));
-    const std::string log = box.Read("agent\\X_ToolAgent.log");
+    // The result line follows the version and the package's deletion: it is waited for too.
+    const std::string log =
+        WaitForText(box, "agent\\X_ToolAgent.log", "PerformAutoUpdate() - END    Result=");
     EXPECT_NE(log.find("GetOkToPerformAU = 6 - OK"), std::string::npos) << log;
     EXPECT_NE(log.find("PerformAutoUpdate() - END    Result=TRUE"), std::string::npos) << log;
     // The agent hands over to its restarted copy by destroying its window.
@@ -313,7 +315,8 @@ TEST(StubAgentTest, TestModeUpdateClosesTheRunningProgramAndStartsItAgain) {
     ASSERT_TRUE(CopyFileA(BinProgram("wyvern_window_program.exe").c_str(), app.c_str(), FALSE));
     ProcessStart start;
     start.commandLine = "\"" + app + "\" " + box.Path("closed.txt") + " " + box.Path("up.txt");
-    ASSERT_TRUE(StartProcess(start));
+    const StartedProcess running = StartProcess(start);
+    ASSERT_TRUE(running) << StartFailedText(running.error);
     ASSERT_TRUE(WaitForPath(box.Path("up.txt"), true, 20000));
 
     Environment environment = StubEnvironment(box);

@@ -64,7 +64,8 @@ std::vector<std::string> BuildStubPackage(const Manifest& manifest, const std::s
 }
 
 StubProcessRun::StubProcessRun(const std::string& program, const std::string& parameters,
-                               const Environment& environment) {
+                               const Environment& environment)
+    : program_(program) {
     ProcessStart start;
     start.program = program;
     start.commandLine = "\"" + program + "\"";
@@ -73,6 +74,7 @@ StubProcessRun::StubProcessRun(const std::string& program, const std::string& pa
     StartedProcess started = StartProcess(start);
     process_ = std::move(started.process);
     pid_ = started.id;
+    startError_ = started.error;
 }
 
 StubProcessRun::~StubProcessRun() {
@@ -80,14 +82,20 @@ StubProcessRun::~StubProcessRun() {
         TerminateProcess(process_.get(), 99);
 }
 
-bool StubProcessRun::Wait(DWORD milliseconds, DWORD& exitCode) {
-    if (!process_) return false;
-    if (WaitForSingleObject(process_.get(), milliseconds) != WAIT_OBJECT_0) {
+::testing::AssertionResult StubProcessRun::Wait(DWORD milliseconds, DWORD& exitCode) {
+    if (!process_)
+        return ::testing::AssertionFailure()
+               << program_ << " did not start: " << StartFailedText(startError_);
+    const DWORD waited = WaitForSingleObject(process_.get(), milliseconds);
+    if (waited != WAIT_OBJECT_0) {
+        const std::string why = waited == WAIT_TIMEOUT ? "it was still running after " +
+                                                             std::to_string(milliseconds) + " ms"
+                                                       : CallFailedText("WaitForSingleObject");
         TerminateProcess(process_.get(), 99);
-        return false;
+        return ::testing::AssertionFailure() << program_ << " did not end: " << why << "; killed";
     }
     GetExitCodeProcess(process_.get(), &exitCode);
-    return true;
+    return ::testing::AssertionSuccess();
 }
 
 std::string StubTemp(const Sandbox& sandbox) {

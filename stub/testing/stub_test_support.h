@@ -3,6 +3,7 @@
 // own temporary directory, and answers to its message boxes.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <windows.h>
 
 #include <cstdint>
@@ -43,12 +44,15 @@ class StubProcessRun {
     StubProcessRun& operator=(const StubProcessRun&) = delete;
     DWORD pid() const { return pid_; }
     bool started() const { return static_cast<bool>(process_); }
-    // The exit code, or nothing when it did not end in time (it is killed then).
-    bool Wait(DWORD milliseconds, DWORD& exitCode);
+    // Success with the exit code in `exitCode`; a failure says why: the program did not start
+    // (with the system's error) or did not end in time (it is killed then).
+    ::testing::AssertionResult Wait(DWORD milliseconds, DWORD& exitCode);
 
   private:
+    std::string program_;
     UniqueHandle process_;
     DWORD pid_ = 0;
+    DWORD startError_ = 0;
 };
 
 // The environment a stub test gives the stub: its own TEMP/TMP and where the engine records.

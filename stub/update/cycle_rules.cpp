@@ -72,6 +72,10 @@ std::string CheckQuestionText(std::string_view s22, std::string_view s23, std::s
     return WithProgramName(std::move(text), programName);
 }
 
+bool TestModeOn(std::string_view testMode, std::string_view testModeDate, const LocalTime& now) {
+    return testMode == "1" && testModeDate == ReadableDate(now);
+}
+
 std::string AgentLogName(std::string_view exeName) {
     std::string name(exeName);
     if (name.size() < 2 || (name[0] != 'X' && name[0] != 'x') || name[1] != '_') name = "X_" + name;

@@ -50,6 +50,9 @@ std::string WithProgramName(std::string text, std::string_view programName);
 // A local path ("C:...") or a network path ("\\...").
 bool IsLocalLocation(std::string_view location);
 
+// Test mode is on when "TestMode" is "1" and "TestModeDate" is today in its readable form.
+bool TestModeOn(std::string_view testMode, std::string_view testModeDate, const LocalTime& now);
+
 // "X_" + the executable's name (unless it has it) with its extension replaced by ".log".
 std::string AgentLogName(std::string_view exeName);
 // "dd/mm/yy HH:NN:SS", the thread id right-aligned in five, the three-character prefix, the

@@ -11,9 +11,8 @@
 
 #include "stub/update/download_plan.h"
 #include "stub/update/download_rules.h"
+#include "stub/update/progress_notice.h"
 #include "stub/win/internet_library.h"
-
-enum class ProgressNotice { kStart, kStep, kEnd, kCaption };
 
 // A progress object: each notification goes to the procedure, with the thread's messages pumped
 // before and after.

@@ -77,8 +77,10 @@ TEST(HttpDownload, FileArrivesThroughAPartialFileThatTakesItsName) {
 }
 
 TEST(HttpDownload, FifteenBytesComeOneByteAChunk) {
-    // Two milliseconds between the bytes, so that five reads span some time on any clock.
-    TestHttpServer server({HttpRoute("/f.txt", "fifteen bytes..").Pausing(2, 1)});
+    // The rate needs time between the reads, and the system's tick count moves in steps of about
+    // 16 ms: bytes read from a buffer all at once would share one tick, and no rate would come.
+    // The bytes arrive one by one, 40 ms apart, as from a slow line.
+    TestHttpServer server({HttpRoute("/f.txt", "fifteen bytes..").Pausing(40, 1)});
     Sandbox box;
     Seen seen;
     TProgBar progress = Recorder(&seen);

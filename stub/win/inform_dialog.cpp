@@ -6,6 +6,7 @@
 
 #include "common/win_handles.h"
 #include "stub/command_line/text_search.h"
+#include "stub/win/modal_window.h"
 #include "stub/win/system_libraries.h"
 
 namespace {
@@ -131,15 +132,7 @@ bool ShowInformDialog(HWND owner, const InformDialogSettings& settings) {
         MakeFont(ownFace ? settings.fontName : "Verdana", kTextFontHeight, settings.charset);
 
     const HINSTANCE instance = GetModuleHandleA(nullptr);
-    WNDCLASSEXA cls{};
-    cls.cbSize = sizeof cls;
-    cls.style = CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS;
-    cls.lpfnWndProc = DialogProc;
-    cls.hInstance = instance;
-    cls.hCursor = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
-    cls.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-    cls.lpszClassName = kInformDialogClass;
-    if (!RegisterClassExA(&cls) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) return false;
+    if (!RegisterModalClass(kInformDialogClass, DialogProc, instance)) return false;
 
     const int left = (GetSystemMetrics(SM_CXSCREEN) - settings.width) / 2;
     const int top = (GetSystemMetrics(SM_CYSCREEN) - settings.height) / 2;
@@ -176,19 +169,7 @@ bool ShowInformDialog(HWND owner, const InformDialogSettings& settings) {
         SetFocus(state.button);
     }
 
-    MSG msg;
-    while (!state.ended) {
-        const BOOL got = GetMessageA(&msg, nullptr, 0, 0);
-        if (got == 0) {
-            // A quit request belongs to the outer loop.
-            PostQuitMessage(static_cast<int>(msg.wParam));
-            if (IsWindow(dialog)) DestroyWindow(dialog);
-            break;
-        }
-        if (got == -1) break;
-        TranslateMessage(&msg);
-        DispatchMessageA(&msg);
-    }
+    RunModalLoop(dialog, state.ended);
     UnregisterClassA(kInformDialogClass, instance);
     return true;
 }

@@ -1,12 +1,7 @@
 // The stub's small main window: hidden until an extraction runs in the foreground, it carries
-// the status text and the two progress bars, and its first timer tick performs the installation.
+// the status text and the two progress bars; its timer performs the installation, or in an agent
+// drives the update cycle, and it takes the agent's control messages.
 #pragma once
-
-#include <cstdint>
-#include <string>
-
-#include "stub/agent/agent_codes.h"
-#include "stub/win/http_download.h"
 
 constexpr unsigned kMainWindowWidth = 492;
 constexpr unsigned kMainWindowHeight = 110;
@@ -16,16 +11,6 @@ namespace wyvern {
 void WinMain();
 }  // namespace wyvern
 
-// The activity text with the language's font; right-to-left charsets (177, 178) align right.
-void SetStatusText(const std::string& text, const std::string& fontName, int charset, int fontSize);
-void ShowActivityBar();
-// The extraction's progress: reset to `count` files, or one step.
-void ProgressReset(uint32_t count);
-void ProgressStep();
-// Hands the download steps queued by MainWindowProgress to the bars.
-void FlushBarSteps();
-// A download's progress on the same bars: the file bar in chunks, the activity bar cycling.
-TProgBar::Procedure MainWindowProgress();
 // Sets the stop flag and removes SetupDir, ends the loop.
 void DestroyMainWindow();
 // The first close only requests a stop; answers whether the close may proceed.

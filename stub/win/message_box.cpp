@@ -10,6 +10,7 @@
 #include "stub/message_box/box_layout.h"
 #include "stub/message_box/rich_text.h"
 #include "stub/package/delimited_list.h"
+#include "stub/win/modal_window.h"
 #include "stub/win/system_libraries.h"
 
 namespace {
@@ -234,19 +235,6 @@ Font CreateBoxFont() {
     return Font(CreateFontIndirectA(&logFont));
 }
 
-bool RegisterBoxClass(HINSTANCE instance) {
-    WNDCLASSEXA cls{};
-    cls.cbSize = sizeof cls;
-    cls.style = CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS;
-    cls.lpfnWndProc = BoxProc;
-    cls.hInstance = instance;
-    cls.hCursor = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
-    cls.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-    cls.lpszClassName = kMessageBoxClass;
-    // A box opened from within another box finds the class still registered.
-    return RegisterClassExA(&cls) || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
-}
-
 HICON BoxIcon(UINT flags, HINSTANCE instance) {
     switch (flags & 0xF0) {
         case 0x10:
@@ -355,23 +343,6 @@ void AddButtons(BoxState& state, UINT flags, const std::string& list, HINSTANCE 
     if (defaultButton >= 0) SetFocus(state.buttonWindows[static_cast<size_t>(defaultButton)]);
 }
 
-void RunBoxLoop(BoxState& state) {
-    MSG msg;
-    while (!state.ended) {
-        const BOOL got = GetMessageA(&msg, nullptr, 0, 0);
-        if (got == 0) {
-            // A quit request belongs to the outer loop: close the box and hand it on.
-            PostQuitMessage(static_cast<int>(msg.wParam));
-            if (IsWindow(state.box)) SendMessageA(state.box, WM_CLOSE, 0, 0);
-            return;
-        }
-        if (got == -1) return;
-        if (HandleBoxKey(state, msg)) continue;
-        TranslateMessage(&msg);
-        DispatchMessageA(&msg);
-    }
-}
-
 }  // namespace
 
 MessageBoxSettings& BoxSettings() {
@@ -395,7 +366,8 @@ int ShowRichMessage(HWND owner, const std::string& text, const std::string& capt
     state.icon = BoxIcon(flags, instance);
 
     if (owner && !IsWindow(owner)) owner = nullptr;
-    if (RegisterBoxClass(instance)) {
+    // A box opened from within another box finds the class still registered.
+    if (RegisterModalClass(kMessageBoxClass, BoxProc, instance)) {
         state.box =
             CreateWindowExA(WS_EX_DLGMODALFRAME | WS_EX_TOPMOST, kMessageBoxClass, caption.c_str(),
                             WS_VISIBLE | WS_CAPTION | WS_SYSMENU, CW_USEDEFAULT, CW_USEDEFAULT, 360,
@@ -421,7 +393,8 @@ int ShowRichMessage(HWND owner, const std::string& text, const std::string& capt
     AddButtons(state, flags, buttons, instance);
     if (timeoutMilliseconds > 0)
         state.timer = SetTimer(state.box, kTimeoutTimer, timeoutMilliseconds, nullptr);
-    RunBoxLoop(state);
+    RunModalLoop(state.box, state.ended,
+                 [&state](const MSG& msg) { return HandleBoxKey(state, msg); });
 
     // Not in WM_DESTROY: a class cannot be unregistered while its window still exists.
     UnregisterClassA(kMessageBoxClass, instance);

@@ -13,6 +13,7 @@
 #include "common/win_process.h"
 #include "stub/testing/box_answerer.h"
 #include "stub/testing/screenshot.h"
+#include "testing/win/program_test_support.h"
 
 namespace {
 
@@ -394,7 +395,7 @@ TEST_F(MessageBoxTest, AnswererProgramRecordsEveryBoxOfTheProcess) {
                         " --pid " + std::to_string(GetCurrentProcessId()) + " --record \"" +
                         record + "\" --screenshot \"" + directory + "\\answerer.png\"";
     const StartedProcess answerer = StartProcess(start);
-    ASSERT_TRUE(answerer);
+    ASSERT_TRUE(answerer) << StartFailedText(answerer.error);
 
     const bool first = ConfirmBox(BoxOwner(0), "First?", "", 0, "");
     const int second =

@@ -17,6 +17,7 @@ class Started {
         ProcessStart start;
         start.commandLine = commandLine;
         process_ = StartProcess(start);
+        if (!process_) ADD_FAILURE() << commandLine << ": " << StartFailedText(process_.error);
         if (process_) {
             for (int i = 0; !readyFile.empty() && i < 500; ++i) {
                 if (GetFileAttributesA(readyFile.c_str()) != INVALID_FILE_ATTRIBUTES) break;

@@ -1,5 +1,6 @@
 #include "stub/win/run_step.h"
 
+#include "stub/command_line/command_line.h"
 #include "stub/win/extract_and_run.h"
 #include "stub/win/stub_process.h"
 #include "stub/win/temp_dirs.h"
@@ -15,8 +16,8 @@ void RunStep() {
     } else {
         const std::string archive =
             HasStubSwitch("/SpanDiskFName1=") ? StubSwitchValue("/SpanDiskFName1=") : stub.stubPath;
-        const bool hidden = HasStubSwitch("/hide") || info.RunHidden();
-        ExtractAndRun(SetupDir(), archive, agentName, stub.parameters, !hidden);
+        ExtractAndRun(SetupDir(), archive, agentName, stub.parameters,
+                      !HiddenRun(stub.parameters, info.RunHidden()));
     }
     RemoveTree(SetupDir(), true);
     PostQuitMessage(0);

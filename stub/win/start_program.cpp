@@ -2,12 +2,13 @@
 
 #include "common/win_process.h"
 
-bool StartProgram(const std::string& program, const std::string& commandLine, WORD show) {
+DWORD StartProgram(const std::string& program, const std::string& commandLine, WORD show) {
     ProcessStart start;
     start.program = program;
     start.commandLine = commandLine;
     start.show = show;
-    return static_cast<bool>(StartProcess(start));
+    const StartedProcess started = StartProcess(start);
+    return started ? 0 : (started.error ? started.error : ERROR_GEN_FAILURE);
 }
 
 LocalTime LocalNow() {

@@ -9,7 +9,8 @@
 #include "stub/path_macros/local_time.h"
 
 // Starts `commandLine` with the window shown as `show`. A non-empty `program` names the executable
-// apart from the command line, so a space in its path cannot make the system guess.
-bool StartProgram(const std::string& program, const std::string& commandLine, WORD show);
+// apart from the command line, so a space in its path cannot make the system guess. 0 when it
+// started, else the system's error.
+DWORD StartProgram(const std::string& program, const std::string& commandLine, WORD show);
 
 LocalTime LocalNow();

@@ -6,18 +6,17 @@
 #include <string>
 
 #include "common/win_handles.h"
+#include "stub/agent/agent_start.h"
 #include "stub/command_line/command_line.h"
 #include "stub/command_line/engine_command.h"
 #include "stub/package/language_choice.h"
-#include "stub/win/agent_control.h"
-#include "stub/win/agent_roles.h"
-#include "stub/win/agent_startup.h"
 #include "stub/win/main_window.h"
 #include "stub/win/start_program.h"
 #include "stub/win/stub_process.h"
 #include "stub/win/system_libraries.h"
 #include "stub/win/temp_dirs.h"
 #include "stub/win/trace.h"
+#include "stub/win/windows_agent.h"
 
 namespace {
 
@@ -72,19 +71,21 @@ void RelaunchFromCopy() {
 
 void DoRunStubWin() {
     StubProcess& stub = Stub();
+    const AgentContext* agent = RunningAgent();
+    const AgentRole role = agent ? agent->Role() : AgentRole::kNone;
     AgentLog("DoRunStubWin() --- Start");
     stub.windowClassName = WindowClassName(stub.stubPath, stub.agentMode);
-    const bool xRunning = XAgentIsRunning();
+    const bool xRunning = agent && XAgentIsRunning(*agent);
     AgentLog(std::string("X_ExeIsRunning=") + TrueFalse(xRunning));
-    AgentLog(std::string("ThisIs_Plain_AutoUpdate_Exe=") + TrueFalse(IsPlainAgent()));
-    AgentLog(std::string("ThisIs_X_AutoUpdate_Exe=") + TrueFalse(IsXAgent()));
+    AgentLog(std::string("ThisIs_Plain_AutoUpdate_Exe=") + TrueFalse(role == AgentRole::kPlain));
+    AgentLog(std::string("ThisIs_X_AutoUpdate_Exe=") + TrueFalse(role == AgentRole::kX));
     if (!FindWindowA(stub.windowClassName.c_str(), nullptr)) {
         const int64_t spanLevel = StubSwitchNumber("/SpanCdLvl=", 1);
-        if (IsPlainAgent()) {
-            CreateAndRun_X_Exe();
-        } else if (IsXAgent()) {
+        if (role == AgentRole::kPlain) {
+            CreateAndRun_X_Exe(*agent);
+        } else if (role == AgentRole::kX) {
             AgentLog("CheckTestMode");
-            ReadTestModeSettings();
+            StartXAgent(*agent);
             AgentLog("WinMain");
             wyvern::WinMain();
             AgentLog("DeleteMySelf");
@@ -96,7 +97,7 @@ void DoRunStubWin() {
             if (spanLevel == 2) DeleteMySelf(true);
         }
     }
-    if (IsPlainAgent()) HandleParamOK(xRunning);
+    if (role == AgentRole::kPlain) HandleParamOK(*agent, xRunning);
     AgentLog("DoRunStubWin() --- End");
 }
 
@@ -108,6 +109,7 @@ void StubMain() {
     TraceLine(Pid() + " ==== STUB START ====> " + stub.rawCommandLine + "<");
     stub.ownInfo = LoadPackageInfo(stub.stubPath);
     stub.agentMode = stub.ownInfo->IsAgent();
+    MakeAgent();
     AgentLog("");
     AgentLog("");
     AgentLog("=== START === " + stub.stubPath);
@@ -119,7 +121,6 @@ void StubMain() {
     TraceLine();
     AgentLog("=== EXIT === " + stub.stubPath);
     AgentLog("");
-    // Released only now: the agent log asks the own info whether it is kept.
     stub.ownInfo.reset();
     ExitProcess(stub.exitCode);
 }

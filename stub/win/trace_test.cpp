@@ -32,7 +32,11 @@ class Viewer {
         ProcessStart start;
         start.commandLine = "\"" + BinProgram("wyvern_debug_viewer.exe") + "\" \"" + output_ +
                             "\" 120000 " + eventName;
-        if (ready) process_ = std::move(StartProcess(start).process);
+        if (ready) {
+            StartedProcess started = StartProcess(start);
+            if (!started) ADD_FAILURE() << StartFailedText(started.error);
+            process_ = std::move(started.process);
+        }
         if (process_) {
             HANDLE waits[] = {ready.get(), process_.get()};
             started_ = WaitForMultipleObjects(2, waits, FALSE, 60000) == WAIT_OBJECT_0;

@@ -3,19 +3,20 @@
 #include <memory>
 
 #include "stub/channel/package_pins.h"
+#include "stub/command_line/command_line.h"
 #include "stub/package/agent_copy.h"
-#include "stub/package/space_estimate.h"
 #include "stub/signing/signed_files.h"
 #include "stub/update/error_page.h"
+#include "stub/update/web_install_rules.h"
 #include "stub/win/extract_and_run.h"
 #include "stub/win/http_download.h"
-#include "stub/win/main_window.h"
 #include "stub/win/message_box.h"
 #include "stub/win/pump.h"
 #include "stub/win/stub_process.h"
 #include "stub/win/temp_dirs.h"
 #include "stub/win/trace.h"
 #include "stub/win/win_files.h"
+#include "stub/win/window_controls.h"
 
 namespace {
 
@@ -24,14 +25,21 @@ constexpr char kDownloadConfirmText[] =
     "Please make sure your Internet connection is properly set.<p><p>Continue with Setup?<p><P>"
     "Size: <SIZE> MB<P>";
 constexpr char kNoConnectionText[] = "No valid Internet Connection.<p>Can not Download File!";
-constexpr char kDeclined[] = "!";
+// After a download the bars are reset to ten steps, with the window pumped either side.
+constexpr DWORD kBeforeResetMs = 300;
+constexpr DWORD kAfterResetMs = 700;
+constexpr uint32_t kResetCount = 10;
 
-bool Hidden() {
-    return HasStubSwitch("/hide") || Stub().ownInfo->RunHidden();
+std::string Pid() {
+    return std::to_string(GetCurrentProcessId());
 }
 
 bool Pinned(const TGFileInfo& info) {
     return Pins(WebPinsOf(info));
+}
+
+bool Hidden() {
+    return HiddenRun(Stub().parameters, Stub().ownInfo->RunHidden());
 }
 
 void WriteWebAgentCopy(const std::string& agentName) {
@@ -43,12 +51,7 @@ void WriteWebAgentCopy(const std::string& agentName) {
     const std::string copy = WebAgentCopy(std::move(image));
     const std::string path = SetupDir() + "\\" + std::string(FileNamePart(agentName));
     if (!WriteFileData(path, copy.data(), copy.size(), FileDosStamp(stub.stubPath), false))
-        TraceLine(std::to_string(GetCurrentProcessId()) + " Agent copy not written: " + path);
-}
-
-// base + "/" + name, without doubling a slash the base already ends with.
-std::string PackageUrl(const std::string& base, const std::string& fileName) {
-    return base + (!base.empty() && base.back() == '/' ? "" : "/") + fileName;
+        TraceLine(Pid() + " Agent copy not written: " + path);
 }
 
 // The user's consent, the connection and the download; the error text is empty when the package
@@ -63,22 +66,14 @@ std::string Download(const std::string& base, const std::string& fileName, const
                   info.LangFontSize());
     std::string error;
     if (info.ConfirmDownload() && !Hidden()) {
-        std::string text = info.LangString("s11", kDownloadConfirmText);
-        const size_t size = text.find("<SIZE>");
-        if (size != std::string::npos) {
-            char* end = nullptr;
-            const std::string bytes = info.PackageSize();
-            const double value = std::strtod(bytes.c_str(), &end);
-            text.replace(size, 6, MegabyteText(end && *end == '\0' && !bytes.empty() ? value : 0));
-        }
+        const std::string text =
+            DownloadConfirmText(info.LangString("s11", kDownloadConfirmText), info.PackageSize());
         if (!ConfirmBox(BoxOwner(0), text, info.LangString("Confirm", "Confirm"), charset, buttons))
-            error = kDeclined;
+            error = kDeclinedDownload;
     }
     std::string systemError;
-    if (!IsConnected(&systemError)) {
-        error = info.LangString("s12", kNoConnectionText);
-        if (!systemError.empty()) error += "<P><P>" + systemError;
-    }
+    if (!IsConnected(&systemError))
+        error = NoConnectionText(info.LangString("s12", kNoConnectionText), systemError);
     stub.stopRequested = false;
     const HWND owner = Hidden() ? nullptr : stub.mainWindow;
     TProgBar progress(MainWindowProgress());
@@ -87,27 +82,26 @@ std::string Download(const std::string& base, const std::string& fileName, const
         HTTP_DownloadFile_Incremental(owner, PackageUrl(base, fileName), path, &error, &progress,
                                       &unused, stub.stopRequested, facts);
     }
-    PumpWait(300);
-    ProgressReset(10);
-    PumpWait(700);
+    PumpWait(kBeforeResetMs);
+    ProgressReset(kResetCount);
+    PumpWait(kAfterResetMs);
     return error;
 }
 
 // The detached signature beside the package: a file next to a local one, else fetched from the
-// site. None when missing or answered with an error page.
+// site. None when missing or not arrived whole.
 bool FetchSignature(const std::string& path, const std::string& url, std::string* bytes) {
     if (url.empty()) {
         const std::unique_ptr<Win32FileReader> reader =
             Win32FileReader::Open(path + kSignatureSuffix);
         if (!reader) return false;
-        bytes->assign(kMaxSignatureBytes + 1, '\0');
-        bytes->resize(reader->ReadAt(0, bytes->data(), bytes->size()));
+        *bytes = FileHead(*reader, kMaxSignatureBytes + 1);
         return true;
     }
     std::string error;
     HTTP_DownloadFile_Incremental(nullptr, url + kSignatureSuffix, "", &error, nullptr, bytes,
                                   Stub().stopRequested);
-    return error.empty() && !bytes->empty() && ErrorPageMessage(*bytes, url, false, "").empty();
+    return FetchedSignatureCounts(error, *bytes, url);
 }
 
 // What the stub pins of its package, checked before anything of it is extracted; the error text,
@@ -125,7 +119,7 @@ std::string VerifyPinned(const TGFileInfo& info, const TGFileInfo& package, File
                : Refusal::kDigestMismatch;
     if (refusal == Refusal::kNone) return {};
     const std::string file(FileNamePart(path));
-    TraceLine(std::to_string(GetCurrentProcessId()) + " " + RefusalLogLine(file, refusal));
+    TraceLine(Pid() + " " + RefusalLogLine(file, refusal));
     const LanguageText heading = RefusalHeading(refusal);
     const LanguageText reason = RefusalText(refusal);
     return RefusalBoxText(info.LangString(heading.key, heading.fallback), file,
@@ -140,9 +134,7 @@ void WebInstallRun(const std::string& directory, const std::string& base,
     const TGFileInfo& info = *stub.ownInfo;
     std::string error;
     bool deleteAfterwards = false;
-    std::string path = base;
-    if (!path.empty() && path.back() != '\\') path += '\\';
-    path += fileName;
+    std::string path = LocalPackagePath(base, fileName);
     if (!IsExistingFile(path)) {
         path = SystemTempPath() + fileName;
         DownloadFacts facts;
@@ -154,7 +146,7 @@ void WebInstallRun(const std::string& directory, const std::string& base,
             DeleteFileA(PartialFileName(path, facts.announcedSize, facts.dosDateTime).c_str());
         }
     }
-    TraceLine(std::to_string(GetCurrentProcessId()) + " WebInstall package: " + path);
+    TraceLine(Pid() + " WebInstall package: " + path);
     // One opening for the checks and the extraction: nothing can change the file in between.
     std::unique_ptr<Win32FileReader> held;
     if (error.empty()) {
@@ -170,7 +162,7 @@ void WebInstallRun(const std::string& directory, const std::string& base,
     if (error.empty()) ExtractAndRun(directory, *held, path, "", stub.parameters, !Hidden());
     held.reset();
     if (deleteAfterwards) DeleteFileA(path.c_str());
-    if (!error.empty() && error != kDeclined)
+    if (ShowsWebError(error))
         ErrorBox(BoxOwner(0), error, info.LangString("Error", "Error"), info.LangCharset(),
                  info.LangString("BtnText", kDefaultButtonText));
 }
@@ -178,9 +170,10 @@ void WebInstallRun(const std::string& directory, const std::string& base,
 void RunWebInstall(const std::string& agentName) {
     const TGFileInfo& info = *Stub().ownInfo;
     if (!agentName.empty()) WriteWebAgentCopy(agentName);
-    std::string base = info.PackageURL();
     const std::string fileName = info.PackageFileName();
-    if (!info.AlwaysDownload() && IsExistingFile(StubDirectory() + "\\" + fileName))
-        base = StubDirectory();
-    WebInstallRun(SetupDir(), base, fileName);
+    const std::string besideStub = StubDirectory() + "\\" + fileName;
+    WebInstallRun(SetupDir(),
+                  PackageBase(info.PackageURL(), StubDirectory(), info.AlwaysDownload(),
+                              IsExistingFile(besideStub)),
+                  fileName);
 }

@@ -2,121 +2,88 @@
 
 #include <windows.h>
 
-#include <algorithm>
-#include <memory>
+#include <vector>
 
-#include "stub/package/tg_file_info.h"
-#include "stub/path_macros/path_macros.h"
-#include "stub/signing/signed_files.h"
-#include "stub/win/agent_control.h"
-#include "stub/win/agent_files.h"
-#include "stub/win/agent_state.h"
+#include "common/win_handles.h"
 #include "stub/win/extract_and_run.h"
 #include "stub/win/http_download.h"
 #include "stub/win/inform_dialog.h"
-#include "stub/win/macro_source.h"
-#include "stub/win/main_window.h"
 #include "stub/win/message_box.h"
 #include "stub/win/process_analysis.h"
+#include "stub/win/profile_files.h"
 #include "stub/win/pump.h"
 #include "stub/win/start_program.h"
 #include "stub/win/stub_process.h"
 #include "stub/win/temp_dirs.h"
 #include "stub/win/trace.h"
 #include "stub/win/win_files.h"
+#include "stub/win/window_controls.h"
 
-namespace {
+static_assert(kWmDestroy == WM_DESTROY && kWmClose == WM_CLOSE && kWmQuit == WM_QUIT);
 
-std::string ProfilePath(ProfileFile file) {
-    return file == ProfileFile::kOriginal ? OriginalFilePath() : InfoFilePath();
-}
-
-}  // namespace
+// The run's own directories are laid over the machine's answers by the agent.
+WindowsAgentHost::WindowsAgentHost() : machine_(Stub().stubPath, Stub().stubPath, {}) {}
 
 void WindowsAgentHost::Trace(const std::string& line) {
     TraceLine(line);
-}
-
-void WindowsAgentHost::Log(const std::string& line) {
-    AgentLog(line);
-}
-
-unsigned long WindowsAgentHost::ProcessId() {
-    return GetCurrentProcessId();
 }
 
 LocalTime WindowsAgentHost::Now() {
     return LocalNow();
 }
 
-std::string WindowsAgentHost::Environment(const std::string& name) {
-    char value[16] = {};
-    if (!GetEnvironmentVariableA(name.c_str(), value, sizeof value)) return {};
-    return value;
-}
-
 void WindowsAgentHost::Wait(unsigned milliseconds) {
     PumpWait(milliseconds);
 }
 
-std::string WindowsAgentHost::UpdateUrl() {
-    return Stub().ownInfo->UpdateURL();
+std::optional<std::string> WindowsAgentHost::Environment(const std::string& name) {
+    // Asked for its size first: a value has no length limit of its own.
+    const DWORD needed = GetEnvironmentVariableA(name.c_str(), nullptr, 0);
+    if (needed == 0) return std::nullopt;
+    std::string value(needed, '\0');
+    const DWORD length = GetEnvironmentVariableA(name.c_str(), value.data(), needed);
+    value.resize(length < needed ? length : 0);
+    return value;
 }
 
-std::string WindowsAgentHost::InfoFileName() {
-    return Stub().ownInfo->InfoFileName();
+std::string WindowsAgentHost::UserRegistryText(const std::string& key, const std::string& name) {
+    RegistryKey opened;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, key.c_str(), 0, KEY_QUERY_VALUE | KEY_WOW64_64KEY,
+                      opened.out()) != ERROR_SUCCESS)
+        return {};
+    DWORD type = 0;
+    DWORD size = 0;
+    if (RegQueryValueExA(opened.get(), name.c_str(), nullptr, &type, nullptr, &size) !=
+            ERROR_SUCCESS ||
+        (type != REG_SZ && type != REG_EXPAND_SZ))
+        return {};
+    std::vector<char> value(size + 1, '\0');
+    if (RegQueryValueExA(opened.get(), name.c_str(), nullptr, &type,
+                         reinterpret_cast<BYTE*>(value.data()), &size) != ERROR_SUCCESS)
+        return {};
+    return std::string(value.data());
 }
 
-std::string WindowsAgentHost::AgentExeName() {
-    return std::string(FileNamePart(Stub().ownInfo->AgentExeName()));
+const MacroSource& WindowsAgentHost::Machine() {
+    return machine_;
 }
 
-std::string WindowsAgentHost::OwnUpdateToken() {
-    return Stub().ownInfo->UpdateToken(true);
+std::string WindowsAgentHost::ProfileText(const std::string& file, const char* section,
+                                          const char* key, const char* fallback) {
+    return ::ProfileText(file, section, key, fallback);
 }
 
-std::string WindowsAgentHost::PublisherKey() {
-    return Stub().ownInfo->PublisherKey();
-}
-
-std::string WindowsAgentHost::AgentDirectory() {
-    return ::AgentDirectory();
-}
-
-std::string WindowsAgentHost::InfoFilePath() {
-    return ::InfoFilePath();
-}
-
-TestModeSettings WindowsAgentHost::ReadTestMode(bool force) {
-    ::ReadTestMode(force);
-    return {Agent().testMode, Agent().testSource};
-}
-
-std::string WindowsAgentHost::ProfileText(ProfileFile file, const char* section, const char* key,
-                                          const char* fallback) {
-    return ::ProfileText(ProfilePath(file), section, key, fallback);
-}
-
-void WindowsAgentHost::WriteProfileText(ProfileFile file, const char* section, const char* key,
-                                        const std::string& value) {
-    ::WriteProfileText(ProfilePath(file), section, key, value);
+void WindowsAgentHost::WriteProfileText(const std::string& file, const char* section,
+                                        const char* key, const std::string& value) {
+    ::WriteProfileText(file, section, key, value);
 }
 
 bool WindowsAgentHost::IsFile(const std::string& path) {
     return IsExistingFile(path);
 }
 
-int64_t WindowsAgentHost::FileSize(const std::string& path) {
-    const std::unique_ptr<Win32FileReader> reader = Win32FileReader::Open(path);
-    return reader ? static_cast<int64_t>(reader->Size()) : -1;
-}
-
-std::string WindowsAgentHost::ReadFileHead(const std::string& path, uint64_t limit) {
-    const std::unique_ptr<Win32FileReader> reader = Win32FileReader::Open(path);
-    if (!reader) return {};
-    std::string head(static_cast<size_t>(std::min<uint64_t>(reader->Size(), limit)), '\0');
-    head.resize(reader->ReadAt(0, head.data(), head.size()));
-    return head;
+std::unique_ptr<FileReader> WindowsAgentHost::OpenFile(const std::string& path) {
+    return Win32FileReader::OpenHeld(path);
 }
 
 bool WindowsAgentHost::CopyLocalFile(const std::string& from, const std::string& to) {
@@ -127,16 +94,12 @@ void WindowsAgentHost::WriteFile(const std::string& path, const std::string& con
     WriteFileData(path, content.data(), content.size(), 0, false);
 }
 
+void WindowsAgentHost::AppendFile(const std::string& path, const std::string& content) {
+    WriteFileData(path, content.data(), content.size(), 0, true);
+}
+
 void WindowsAgentHost::DeleteLocalFile(const std::string& path) {
     DeleteFileA(path.c_str());
-}
-
-std::unique_ptr<FileReader> WindowsAgentHost::OpenHeld(const std::string& path) {
-    return Win32FileReader::OpenHeld(path);
-}
-
-std::string WindowsAgentHost::PackageUpdateToken(FileReader& package) {
-    return TGFileInfo(&package).UpdateToken(true);
 }
 
 bool WindowsAgentHost::IsConnected(std::string* error) {
@@ -170,14 +133,22 @@ void WindowsAgentHost::SetStatus(const std::string& text, const std::string& fon
     SetStatusText(text, fontName, charset, fontSize);
 }
 
-void WindowsAgentHost::TokenProgress() {
+void WindowsAgentHost::Progress(ProgressNotice notice, uint32_t position, uint32_t maximum) {
     TProgBar progress(MainWindowProgress());
-    progress.Start(0, 10);
-    for (int i = 0; i < 10; ++i) {
-        PumpWait(300);
-        progress.Step({});
+    switch (notice) {
+        case ProgressNotice::kStart:
+            progress.Start(position, maximum);
+            break;
+        case ProgressNotice::kStep:
+            progress.Step({});
+            break;
+        case ProgressNotice::kEnd:
+            progress.End();
+            break;
+        case ProgressNotice::kCaption:
+            progress.Caption({});
+            break;
     }
-    progress.End();
 }
 
 void WindowsAgentHost::SetBoxFont(const std::string& fontName, int fontSize, int charset) {
@@ -210,19 +181,6 @@ void WindowsAgentHost::EndMessageLoop() {
     PostQuitMessage(0);
 }
 
-void WindowsAgentHost::DestroyMainWindow() {
-    if (Stub().mainWindow) PostMessageA(Stub().mainWindow, WM_DESTROY, 0, 0);
-}
-
-std::string WindowsAgentHost::ExpandPathMacros(const std::string& text,
-                                               const InstallDirectories& directories) {
-    const StubProcess& stub = Stub();
-    const std::string origin =
-        HasStubSwitch("/OriginExe=") ? StubSwitchValue("/OriginExe=") : stub.stubPath;
-    const Win32MacroSource machine(stub.stubPath, origin, directories);
-    return ExpandMacros(text, "\\", false, true, machine);
-}
-
 bool WindowsAgentHost::IsRunning(const std::string& path) {
     return ::IsRunning(path);
 }
@@ -231,27 +189,38 @@ void WindowsAgentHost::WaitUntilEnded(const std::string& path) {
     ::WaitUntilEnded(path, 0);
 }
 
-bool WindowsAgentHost::PostToMainWindow(const std::string& path, ProgramMessage message) {
-    return ::PostToMainWindow(path, message == ProgramMessage::kClose ? WM_CLOSE : WM_QUIT, true);
-}
-
 bool WindowsAgentHost::Terminate(const std::string& path) {
     return TerminateByPath(path, true);
 }
 
-bool WindowsAgentHost::StartProgram(const std::string& program, const std::string& commandLine,
-                                    bool hidden) {
-    return ::StartProgram(program, commandLine, hidden ? SW_HIDE : SW_SHOWNORMAL);
+std::string WindowsAgentHost::StartProgram(const std::string& program,
+                                           const std::string& commandLine, bool hidden) {
+    const DWORD error = ::StartProgram(program, commandLine, hidden ? SW_HIDE : SW_SHOWNORMAL);
+    if (!error) return {};
+    const std::string text = LastErrorText(error);
+    return text.empty() ? "error " + std::to_string(error) : text;
+}
+
+WindowId WindowsAgentHost::WindowOfClass(const std::string& className) {
+    return reinterpret_cast<WindowId>(FindWindowA(className.c_str(), nullptr));
+}
+
+WindowId WindowsAgentHost::MainWindowOf(const std::string& path) {
+    return reinterpret_cast<WindowId>(::MainWindowOf(path, true));
+}
+
+void WindowsAgentHost::PostToWindow(WindowId window, unsigned message, uintptr_t wParam,
+                                    intptr_t lParam) {
+    PostMessageA(reinterpret_cast<HWND>(window), message, static_cast<WPARAM>(wParam),
+                 static_cast<LPARAM>(lParam));
 }
 
 bool WindowsAgentHost::ExtractAndRun(FileReader& package, const std::string& path,
-                                     const std::string& parameters, bool foreground) {
-    const bool installed = ::ExtractAndRun(SetupDir(), package, path,
-                                           Stub().ownInfo->AgentExeName(), parameters, foreground);
-    RemoveTree(SetupDir(), true);
-    return installed;
+                                     const std::string& agentName, const std::string& parameters,
+                                     bool foreground) {
+    return ::ExtractAndRun(SetupDir(), package, path, agentName, parameters, foreground);
 }
 
-void WindowsAgentHost::PostToPeer(PeerCode code, long value) {
-    ::PostToPeer(static_cast<WPARAM>(code), static_cast<LPARAM>(value));
+void WindowsAgentHost::RemoveSetupDirectory() {
+    RemoveTree(SetupDir(), true);
 }

@@ -1,40 +1,32 @@
-// The agent cycle's host on Windows: the profile files, the downloads, the boxes and windows and
-// the running programs of the stub's Win32 layer.
+// The agent's host on Windows: the profile files, registry, downloads, boxes and windows and the
+// running programs of the stub's Win32 layer, each method a call or two of the system.
 #pragma once
 
 #include "stub/agent/agent_host.h"
+#include "stub/win/macro_source.h"
 
 class WindowsAgentHost : public AgentHost {
   public:
+    WindowsAgentHost();
+
     void Trace(const std::string& line) override;
-    void Log(const std::string& line) override;
-    unsigned long ProcessId() override;
     LocalTime Now() override;
-    std::string Environment(const std::string& name) override;
     void Wait(unsigned milliseconds) override;
+    std::optional<std::string> Environment(const std::string& name) override;
+    std::string UserRegistryText(const std::string& key, const std::string& name) override;
+    const MacroSource& Machine() override;
 
-    std::string UpdateUrl() override;
-    std::string InfoFileName() override;
-    std::string AgentExeName() override;
-    std::string OwnUpdateToken() override;
-    std::string PublisherKey() override;
-    std::string AgentDirectory() override;
-    std::string InfoFilePath() override;
-    TestModeSettings ReadTestMode(bool force) override;
-
-    std::string ProfileText(ProfileFile file, const char* section, const char* key,
+    std::string ProfileText(const std::string& file, const char* section, const char* key,
                             const char* fallback) override;
-    void WriteProfileText(ProfileFile file, const char* section, const char* key,
+    void WriteProfileText(const std::string& file, const char* section, const char* key,
                           const std::string& value) override;
 
     bool IsFile(const std::string& path) override;
-    int64_t FileSize(const std::string& path) override;
-    std::string ReadFileHead(const std::string& path, uint64_t limit) override;
+    std::unique_ptr<FileReader> OpenFile(const std::string& path) override;
     bool CopyLocalFile(const std::string& from, const std::string& to) override;
     void WriteFile(const std::string& path, const std::string& content) override;
+    void AppendFile(const std::string& path, const std::string& content) override;
     void DeleteLocalFile(const std::string& path) override;
-    std::unique_ptr<FileReader> OpenHeld(const std::string& path) override;
-    std::string PackageUpdateToken(FileReader& package) override;
 
     bool IsConnected(std::string* error) override;
     int64_t RemoteFileSize(const std::string& url) override;
@@ -45,22 +37,26 @@ class WindowsAgentHost : public AgentHost {
     void ShowMainWindow(bool show) override;
     void SetStatus(const std::string& text, const std::string& fontName, int charset,
                    int fontSize) override;
-    void TokenProgress() override;
+    void Progress(ProgressNotice notice, uint32_t position, uint32_t maximum) override;
     void SetBoxFont(const std::string& fontName, int fontSize, int charset) override;
     bool ShowBox(const AgentBox& box) override;
     bool ShowInform(const InformDialogSettings& settings) override;
     void EndMessageLoop() override;
-    void DestroyMainWindow() override;
 
-    std::string ExpandPathMacros(const std::string& text,
-                                 const InstallDirectories& directories) override;
     bool IsRunning(const std::string& path) override;
     void WaitUntilEnded(const std::string& path) override;
-    bool PostToMainWindow(const std::string& path, ProgramMessage message) override;
     bool Terminate(const std::string& path) override;
-    bool StartProgram(const std::string& program, const std::string& commandLine,
-                      bool hidden) override;
-    bool ExtractAndRun(FileReader& package, const std::string& path, const std::string& parameters,
-                       bool foreground) override;
-    void PostToPeer(PeerCode code, long value) override;
+    std::string StartProgram(const std::string& program, const std::string& commandLine,
+                             bool hidden) override;
+    WindowId WindowOfClass(const std::string& className) override;
+    WindowId MainWindowOf(const std::string& path) override;
+    void PostToWindow(WindowId window, unsigned message, uintptr_t wParam,
+                      intptr_t lParam) override;
+
+    bool ExtractAndRun(FileReader& package, const std::string& path, const std::string& agentName,
+                       const std::string& parameters, bool foreground) override;
+    void RemoveSetupDirectory() override;
+
+  private:
+    Win32MacroSource machine_;
 };

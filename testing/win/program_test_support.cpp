@@ -117,7 +117,20 @@ void DebugUntilExit(HANDLE process, std::vector<std::string>& strings) {
 }  // namespace
 
 std::string CallFailedText(const char* what) {
-    return std::string(what) + " failed, error " + std::to_string(GetLastError());
+    const DWORD error = GetLastError();
+    char text[512] = {};
+    const DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                        nullptr, error, 0, text, sizeof text, nullptr);
+    std::string message(text, length);
+    while (!message.empty() && (message.back() == '\n' || message.back() == '\r'))
+        message.pop_back();
+    return std::string(what) + " failed, error " + std::to_string(error) + ": " +
+           (message.empty() ? "no text for it" : message);
+}
+
+std::string StartFailedText(DWORD error) {
+    SetLastError(error);
+    return CallFailedText("CreateProcess");
 }
 
 std::string BinDirectory() {
@@ -201,10 +214,7 @@ ProgramRun RunProgram(const Launch& launch) {
     start.output = out.get();
     start.error = err.get();
     const StartedProcess process = StartProcess(start);
-    if (!process) {
-        SetLastError(process.error);
-        throw std::runtime_error(CallFailedText("CreateProcess"));
-    }
+    if (!process) throw std::runtime_error(launch.program + ": " + StartFailedText(process.error));
     ProgramRun run;
     if (launch.underDebugger) DebugUntilExit(process.process.get(), run.debugStrings);
     run.exitCode = WaitForExitCode(process.process.get());

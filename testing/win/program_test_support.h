@@ -10,8 +10,10 @@
 #include <utility>
 #include <vector>
 
-// "<what> failed, error <the thread's last error>".
+// "<what> failed, error <the thread's last error>: <the system's text for it>".
 std::string CallFailedText(const char* what);
+// Why a program did not start: "CreateProcess failed, error N: <the system's text>".
+std::string StartFailedText(DWORD error);
 
 // The directory of the test program, where Stepwright.exe and the helper programs are built.
 std::string BinDirectory();

@@ -217,10 +217,8 @@ class Builder {
             return false;
         }
         if (executable) {
-            std::string end(8, '\0');
-            ByteWriter(end.data(), 8).U32(0, static_cast<uint32_t>(size_ >> 32));
-            ByteWriter(end.data(), 8).U32(4, static_cast<uint32_t>(size_));
-            if (!PatchAt(kTrailerEndHighOffset, end)) return false;
+            const auto end = TrailerEndBytes(size_);
+            if (!PatchAt(kTrailerEndHighOffset, std::string(end.begin(), end.end()))) return false;
         }
         if (signatureSize) {
             std::string blob(signatureSize, '\0');
@@ -236,7 +234,8 @@ class Builder {
             }
             std::string sum(4, '\0');
             ByteWriter(sum.data(), 4).U32(0, PackageChecksum(*reader, kTrailerSize));
-            if (!PatchAt(trailerStart + 16, sum)) return false;
+            if (!PatchAt(trailerStart + TrailerOffsetOf(&PackageTrailer::checksum), sum))
+                return false;
         }
         if (std::fclose(out_.release()) != 0) {
             error_ = "cannot write " + path_;
