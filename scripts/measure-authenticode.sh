@@ -20,10 +20,7 @@ export KIT_WINE_TEMPLATE=$repo/build/windows/wine-template
 work=$(mktemp -d /tmp/measure-authenticode-XXXXXX)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
-say() { printf '%s\n' "$*" >&2; }
-now_ms() { local t=$EPOCHREALTIME; printf '%s' $((10#${t/[.,]/} / 1000)); }
-median() { sort -n | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
-winpath() { printf 'Z:%s' "${1//\//\\}"; }
+. "$repo/scripts/measure-helpers.sh"
 wine_run() { "$repo/scripts/wine-run.sh" "$@"; }
 # self_ms FILE COMMAND...: appends the time the checksum program reports of itself to FILE, Wine's
 # start-up left out.

@@ -22,10 +22,7 @@ export KIT_WINE_TEMPLATE=$repo/build/windows/wine-template
 work=$(mktemp -d /tmp/measure-signing-XXXXXX)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
-say() { printf '%s\n' "$*" >&2; }
-now_ms() { local t=$EPOCHREALTIME; printf '%s' $((10#${t/[.,]/} / 1000)); }
-median() { sort -n | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
-winpath() { printf 'Z:%s' "${1//\//\\}"; }
+. "$repo/scripts/measure-helpers.sh"
 
 say "making a 200 MiB package and two web stubs..."
 head -c $((200 << 20)) /dev/urandom >data.bin

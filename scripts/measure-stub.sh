@@ -65,10 +65,7 @@ cleanup() {
 trap cleanup EXIT
 cd "$work"
 
-say() { printf '%s\n' "$*" >&2; }
-winpath() { printf 'Z:%s' "${1//\//\\}"; }
-now_ms() { local t=$EPOCHREALTIME; printf '%s' $((10#${t/[.,]/} / 1000)); }
-median() { sort -n | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
+. "$repo/scripts/measure-helpers.sh"
 
 if want extract; then
 free_kb=$(df -Pk /tmp | awk 'NR == 2 {print $4}')
