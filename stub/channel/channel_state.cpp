@@ -88,7 +88,9 @@ StateFound ParseChannelState(bool exists, std::string_view text, ChannelState* s
         ParseKeyLines(lines, "Key", kMaxPinnedKeys, &parsed.keys.keys) &&
         ParseKeyLines(lines, "Retired", kMaxRetiredKeys, &parsed.retired) && lines.AtEnd() &&
         (parsed.keys.version == 0) == parsed.keys.keys.empty();
-    if (!read) return StateFound::kDamaged;
+    // Only the agent writes the state: any other spelling of the same values (hex in capitals,
+    // leading zeros) is not its work.
+    if (!read || ChannelStateText(parsed) != text) return StateFound::kDamaged;
     *state = std::move(parsed);
     return StateFound::kGood;
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <functional>
 
 #include "stub/channel/channel_test_support.h"
@@ -72,6 +73,20 @@ TEST(ChannelState, ADamagedStateIsToldFromAGoodOne) {
         {"a line out of order, resealed",
          resealed("Format=1\r\nSerial=0\r\nInstallation=0000000000000001\r\nKeySet=0\r\n")},
         {"too long", good + std::string(kMaxChannelStateBytes, '\n')},
+        {"the digest in capitals", body + "SHA256=" +
+                                       [&] {
+                                           std::string hex = good.substr(good.size() - 66, 64);
+                                           for (char& c : hex)
+                                               c = static_cast<char>(
+                                                   std::toupper(static_cast<unsigned char>(c)));
+                                           return hex;
+                                       }() +
+                                       "\r\n"},
+        {"the installation in capitals, resealed",
+         resealed(
+             std::string(body).replace(body.find("9f3c2a7b1d0e4c55"), 16, "9F3C2A7B1D0E4C55"))},
+        {"a serial with a leading zero, resealed",
+         resealed(std::string(body).replace(body.find("Serial=42"), 9, "Serial=042"))},
     };
     for (const auto& c : cases) {
         ChannelState state;
