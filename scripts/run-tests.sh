@@ -6,23 +6,26 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/bootstrap.sh
 
-for preset in linux linux-i386 asan windows; do
+for preset in linux linux-i386 asan; do
     echo "=== $preset"
     scripts/build.sh "$preset"
     ctest --preset "$preset" -j2
 done
+echo "=== windows"
+scripts/build.sh windows
 
 # The release's checks need only the presets' builds, and most of their time is the second build
-# of the shipped programs that proves the release reproducible, which check-release.sh runs at the
-# lowest priority. The steps below keep one core busy for most of theirs (QEMU, the fleet's
-# Python), so the release's checks run beside them and that build takes what they leave; the
-# release's report follows theirs.
+# of the shipped programs that proves the release reproducible. The Windows suite leaves about two
+# thirds of the machine idle (its programs mostly wait for windows, timers and each other), so the
+# release's checks run beside it and the steps after it, at the lowest priority so that they take
+# only what the tests leave; the release's report comes last.
 release_log=$(mktemp)
-setsid scripts/check-release.sh >"$release_log" 2>&1 &
+setsid nice -n 19 scripts/check-release.sh >"$release_log" 2>&1 &
 release=$!
 # A failed step ends the release's checks too, all of them (their own process group).
 trap '[ -z "$release" ] || kill -- -"$release" 2>/dev/null; wait; rm -f "$release_log"' EXIT
 
+ctest --preset windows -j2
 scripts/real-kernel-tests.sh
 integrations/ansible/tests/run.sh build/linux
 scripts/run-fuzzers.sh build/asan 20
