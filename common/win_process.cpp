@@ -1,5 +1,15 @@
 #include "common/win_process.h"
 
+std::optional<std::string> EnvironmentValue(const std::string& name) {
+    // Asked for its size first: a value has no length limit of its own.
+    const DWORD needed = GetEnvironmentVariableA(name.c_str(), nullptr, 0);
+    if (needed == 0) return std::nullopt;
+    std::string value(needed, '\0');
+    const DWORD length = GetEnvironmentVariableA(name.c_str(), value.data(), needed);
+    value.resize(length < needed ? length : 0);
+    return value;
+}
+
 StartedProcess StartProcess(const ProcessStart& start) {
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;

@@ -32,5 +32,9 @@ struct StartedProcess {
 
 StartedProcess StartProcess(const ProcessStart& start);
 
+// The process environment's value, read whole whatever its length, or nothing when the variable
+// is not set.
+std::optional<std::string> EnvironmentValue(const std::string& name);
+
 // Waits for the process to end and answers its exit code (STILL_ACTIVE on a failed wait).
 DWORD WaitForExitCode(HANDLE process, DWORD milliseconds = INFINITE);

@@ -4,15 +4,6 @@
 
 #include "common/win_process.h"
 
-std::optional<std::string> EnvironmentValue(const std::string& name) {
-    const DWORD needed = GetEnvironmentVariableA(name.c_str(), nullptr, 0);
-    if (needed == 0) return std::nullopt;
-    std::string value(needed, '\0');
-    const DWORD length = GetEnvironmentVariableA(name.c_str(), value.data(), needed);
-    value.resize(length < needed ? length : 0);
-    return value;
-}
-
 InterpreterRun RunThroughInterpreter(const std::string& command) {
     // As the C runtime's system() does when COMSPEC is not set.
     const std::string interpreter = EnvironmentValue("COMSPEC").value_or("cmd.exe");

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "common/win_process.h"
 #include "jobrunner/win/agent_service.h"
 #include "jobrunner/win/command_interpreter.h"
 #include "jobrunner/win/machine_registry.h"

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/win_handles.h"
+#include "common/win_process.h"
 #include "stub/win/extract_and_run.h"
 #include "stub/win/http_download.h"
 #include "stub/win/inform_dialog.h"
@@ -37,13 +38,7 @@ void WindowsAgentHost::Wait(unsigned milliseconds) {
 }
 
 std::optional<std::string> WindowsAgentHost::Environment(const std::string& name) {
-    // Asked for its size first: a value has no length limit of its own.
-    const DWORD needed = GetEnvironmentVariableA(name.c_str(), nullptr, 0);
-    if (needed == 0) return std::nullopt;
-    std::string value(needed, '\0');
-    const DWORD length = GetEnvironmentVariableA(name.c_str(), value.data(), needed);
-    value.resize(length < needed ? length : 0);
-    return value;
+    return EnvironmentValue(name);
 }
 
 std::string WindowsAgentHost::UserRegistryText(const std::string& key, const std::string& name) {

@@ -31,13 +31,6 @@ std::string Quote(const std::string& argument) {
     return out + "\"";
 }
 
-std::string EnvironmentValue(const char* name) {
-    const DWORD needed = GetEnvironmentVariableA(name, nullptr, 0);
-    std::string value(needed, '\0');
-    value.resize(needed ? GetEnvironmentVariableA(name, value.data(), needed) : 0);
-    return value;
-}
-
 // Environment names compare without case, and the block is kept in that order.
 struct NoCase {
     bool operator()(const std::string& a, const std::string& b) const {
@@ -205,7 +198,7 @@ ProgramRun RunProgram(const Launch& launch) {
     start.commandLine = line;
     start.workingDirectory = launch.workingDirectory;
     std::vector<std::pair<std::string, std::string>> environment = {
-        {"PATH", BinDirectory() + ";" + EnvironmentValue("PATH")}};
+        {"PATH", BinDirectory() + ";" + EnvironmentValue("PATH").value_or("")}};
     environment.insert(environment.end(), launch.environment.begin(), launch.environment.end());
     start.environment = EnvironmentBlock(environment);
     start.inheritHandles = true;
